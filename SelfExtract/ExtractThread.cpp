@@ -130,7 +130,14 @@ void CExtractThread::Extract() {
     UStringVector archivePathsFull;
     archivePaths.Add(UString(archivePath.c_str()));
     archivePathsFull.Add(UString(archivePath.c_str()));
-    const CObjectVector<COpenType> types;  // none: every format the engine has
+    // The engine holds the 7z format alone. Naming it lets the 7z handler look
+    // for its signature behind the stub itself; without a type the engine
+    // scans the package with its generic signature search, whose 4 MiB buffer
+    // stays allocated for the whole extraction. The same archives open.
+    CObjectVector<COpenType> types;
+    if (const int sevenZip = sfx::engine::Find7zFormat(*codecs.get()); sevenZip >= 0) {
+        types.AddNew().FormatIndex = sevenZip;
+    }
     const CIntVector excludedFormats;
     UString errorMessage;
     CDecompressStat statistics;

@@ -25,9 +25,11 @@ riviru::HResult ResourceError() noexcept {
 }  // namespace
 
 // The packaging tool or a virus scanner may still hold the file for a moment.
+// The first attempt is made at once: only a sharing violation is worth a wait,
+// and the last attempt still comes a full second after the first.
 riviru::HResult OpenForResourceReading(const std::wstring& path, riviru::win::unique_file& file) {
     for (int attempt = 1;; ++attempt) {
-        if (attempt < kOpenAttempts) ::Sleep(kRetryDelayMs);
+        if (attempt > 1) ::Sleep(kRetryDelayMs);
         file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return riviru::kOk;

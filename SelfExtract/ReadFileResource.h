@@ -15,8 +15,8 @@ struct FileResourceBytes {
 
 // The bytes of RCDATA resource name of the file at path. The first 100 MiB of
 // the file are mapped and used as a data-file module. An open that meets a
-// sharing violation is tried again (5 attempts, 250 ms before each of the
-// first four); other failures: the system error as an HRESULT, 0x80070714 for
+// sharing violation is tried again (5 attempts, the first at once, 250 ms
+// before each of the others); other failures: the system error as an HRESULT, 0x80070714 for
 // a file that does not begin with "MZ", 0x8007000D for resource data that
 // lies outside the mapped bytes. A resource function that fails without an
 // error code gives success with no bytes.

@@ -233,7 +233,13 @@ def linux_cpu_seconds(exe_name):
 
 class Runner:
     def __init__(self, mingw, wine_dir, work):
-        self.wine_run = [os.path.join(TOOLS, "wine-run.sh"), wine_dir, "1800"]
+        # Both programs run inside a Wine virtual desktop, as on Windows, where
+        # the desktop and its window manager are always there. On the bare
+        # Xvfb display Wine would start a desktop process for the first window
+        # of every run (about 0.2 s) and wait 2 s for a window manager each
+        # time a captioned window is hidden (the password dialog of case 4).
+        self.wine_run = [os.path.join(TOOLS, "wine-run.sh"), wine_dir, "1800",
+                         "explorer", "/desktop=sfxbench,1024x768"]
         self.memprobe = os.path.join(mingw, "bin", "memprobe.exe")
         self.report = os.path.join(work, "memprobe-report.txt")
 

@@ -426,7 +426,7 @@ TEST_F(ReadFileResourceTest, OnlyASharingViolationIsRetried) {
     const auto start = std::chrono::steady_clock::now();
     const FileResourceBytes missing = ReadFileResource(path_ + L".missing", L"_KVR_VERIFY");
     EXPECT_EQ(missing.result, static_cast<riviru::HResult>(0x80070002u));
-    EXPECT_LT(MillisecondsSince(start), 750) << "one attempt after one delay";
+    EXPECT_LT(MillisecondsSince(start), 200) << "one attempt, made at once";
 }
 
 TEST_F(ReadFileResourceTest, FileHeldForAMomentIsReadOnALaterAttempt) {
@@ -449,7 +449,7 @@ TEST_F(ReadFileResourceTest, FileHeldThroughoutFailsAfterFiveAttempts) {
     const FileResourceBytes read = ReadFileResource(path_, L"_KVR_VERIFY");
     const long long elapsed = MillisecondsSince(start);
     EXPECT_EQ(read.result, static_cast<riviru::HResult>(0x80070020u));
-    // Four delays of 250 ms; the fifth attempt follows the fourth at once.
+    // The first attempt at once, four delays of 250 ms before the others.
     EXPECT_GE(elapsed, 950);
     EXPECT_LT(elapsed, 1225);
 }
