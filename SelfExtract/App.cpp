@@ -294,11 +294,17 @@ sfx::SfxSettings CApp::MakeSettings() const {
     settings.setupParams =
         config.GetValue(language, L"SetupParams", config.GetValue(kMain, L"SetupParams", L""));
 
-    const riviru::PropertyMap folders = riviru::GetFolderProperties();
-    const auto& pattern = riviru::SharedPlaceholderPattern();
-    for (std::wstring* text : {&settings.setupFile, &settings.setupParams}) {
-        *text = riviru::ExpandPlaceholders(*text, folders, pattern);
-        ReplaceAll(*text, L"[ExtractDir]", settings.extractDir);
+    // The folder properties ask the shell for some thirty folders: only a
+    // text with a placeholder needs them.
+    const bool hasPlaceholder = settings.setupFile.find(L'[') != std::wstring::npos ||
+                                settings.setupParams.find(L'[') != std::wstring::npos;
+    if (hasPlaceholder) {
+        const riviru::PropertyMap folders = riviru::GetFolderProperties();
+        const auto& pattern = riviru::SharedPlaceholderPattern();
+        for (std::wstring* text : {&settings.setupFile, &settings.setupParams}) {
+            *text = riviru::ExpandPlaceholders(*text, folders, pattern);
+            ReplaceAll(*text, L"[ExtractDir]", settings.extractDir);
+        }
     }
     return settings;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "sfx/ForwardedValues.h"
+
 namespace sfxpack {
 
 namespace {
@@ -39,36 +41,6 @@ void AppendEscaped(std::vector<std::uint8_t>& out, const std::wstring& text) {
             AppendUnit(out, unit);
         }
     }
-}
-
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    return -1;
-}
-
-// false for a "%" with fewer than two characters after it. Of the two
-// characters, the leading hex digits make the unit (0 when there are none),
-// as the stub reads them.
-bool DecodeEscapes(const std::wstring& text, std::wstring& decoded) {
-    decoded.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != L'%') {
-            decoded += text[i];
-            continue;
-        }
-        if (text.size() - i < 3) return false;
-        unsigned unit = 0;
-        for (std::size_t k = 1; k <= 2; ++k) {
-            const int digit = HexDigit(text[i + k]);
-            if (digit < 0) break;
-            unit = unit * 16 + static_cast<unsigned>(digit);
-        }
-        decoded += static_cast<wchar_t>(unit);
-        i += 2;
-    }
-    return true;
 }
 
 }  // namespace
@@ -116,8 +88,8 @@ std::optional<FoundDataTrailer> FindDataTrailer(const std::uint8_t* data, std::s
     for (const std::wstring& piece : pieces) {
         const std::size_t eq = piece.find(L'=');
         DataTrailerItem item;
-        if (!DecodeEscapes(piece.substr(0, eq), item.first) ||
-            (eq != std::wstring::npos && !DecodeEscapes(piece.substr(eq + 1), item.second))) {
+        if (!sfx::DecodeTrailerEscapes(piece.substr(0, eq), item.first) ||
+            (eq != std::wstring::npos && !sfx::DecodeTrailerEscapes(piece.substr(eq + 1), item.second))) {
             found.complete = false;
             break;
         }

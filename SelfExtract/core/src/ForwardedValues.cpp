@@ -40,6 +40,10 @@ std::size_t FindMarker(const std::uint8_t* data, std::size_t size, std::size_t f
     return size;
 }
 
+bool HasLineBreak(std::wstring_view text) noexcept {
+    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
+}
+
 int HexDigit(wchar_t c) noexcept {
     if (c >= L'0' && c <= L'9') return c - L'0';
     if (c >= L'a' && c <= L'f') return c - L'a' + 10;
@@ -47,10 +51,10 @@ int HexDigit(wchar_t c) noexcept {
     return -1;
 }
 
-// false for a "%" followed by fewer than two characters. The two characters
-// after a "%" are always consumed; their leading hex digits make the code
-// unit, 0 when the first is no hex digit.
-bool DecodePercent(std::wstring_view text, std::wstring& decoded) {
+}  // namespace
+
+// The two characters after a "%" are always consumed.
+bool DecodeTrailerEscapes(std::wstring_view text, std::wstring& decoded) {
     decoded.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != L'%') {
@@ -69,12 +73,6 @@ bool DecodePercent(std::wstring_view text, std::wstring& decoded) {
     }
     return true;
 }
-
-bool HasLineBreak(std::wstring_view text) noexcept {
-    return text.find_first_of(L"\r\n") != std::wstring_view::npos;
-}
-
-}  // namespace
 
 bool IsStampedResourceName(std::wstring_view name) noexcept {
     return name.substr(0, 3) == L"KVR" || name.substr(0, 3) == L"KV_";
@@ -110,8 +108,8 @@ riviru::HResult ParseDataTrailer(const std::uint8_t* data, std::size_t size, Set
         const std::size_t eq = item.find(L'=');
         std::wstring key;
         std::wstring value;
-        if (!DecodePercent(item.substr(0, eq), key)) return riviru::kInvalidData;
-        if (eq != std::wstring_view::npos && !DecodePercent(item.substr(eq + 1), value)) {
+        if (!DecodeTrailerEscapes(item.substr(0, eq), key)) return riviru::kInvalidData;
+        if (eq != std::wstring_view::npos && !DecodeTrailerEscapes(item.substr(eq + 1), value)) {
             return riviru::kInvalidData;
         }
         values[std::move(key)] = std::move(value);

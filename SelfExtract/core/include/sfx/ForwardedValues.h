@@ -31,6 +31,12 @@ bool IsStampedResourceName(std::wstring_view name) noexcept;
 // which is then not forwarded.
 std::wstring StampedResourceValue(const std::uint8_t* data, std::size_t size);
 
+// Decodes the escapes of one data-trailer key or value: "%" and the two
+// characters after it become one code unit made of their leading hex digits
+// (0 when the first is none). false for a "%" followed by fewer than two
+// characters.
+bool DecodeTrailerEscapes(std::wstring_view text, std::wstring& decoded);
+
 // Parses the UTF-16LE data trailer in data: the first "##DATA##", the first
 // "##ENDDATA##" after it, items split at "&", key and value at the first "="
 // (no "=": the whole item is the key and the value is empty), "%" and two

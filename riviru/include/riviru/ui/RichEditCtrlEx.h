@@ -38,9 +38,6 @@ public:
 
     // Replaces the whole content by UTF-8 RTF, link markup converted.
     void SetRtfText(std::string_view rtf);
-    // True when the control confirmed that it shows the hyperlink fields
-    // itself at the last SetRtfText; otherwise their texts were coloured.
-    bool ShowsFieldsItself() const noexcept { return friendlyUrls_; }
 
     void SetLabelMode(bool on);
     bool IsLabelMode() const noexcept { return labelMode_; }
