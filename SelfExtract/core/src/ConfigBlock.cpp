@@ -26,19 +26,37 @@ ConfigMarker<N> CompleteMarker(const char (&stored)[N + 1]) noexcept {
     return marker;
 }
 
-// The first p in [from, limit) at which the marker lies in data, or limit.
-// memchr finds the candidates for the first byte at the speed of a plain read
-// of the bytes; only those are compared in full.
+// The first p in [from, limit) at which the marker lies in data, or limit;
+// the caller keeps the N bytes from every p below limit readable.
+// Blocks of 64 positions are first tested as a whole for the marker's first
+// two bytes, a loop without branches that the compiler turns into vector
+// compares: in other bytes that pair turns up about once in 64 KiB, so nearly
+// every block is passed at the speed of a plain read of its bytes.
 template <std::size_t N>
 std::size_t FindMarker(const std::uint8_t* data, std::size_t from, std::size_t limit,
                        const ConfigMarker<N>& marker) noexcept {
+    constexpr std::size_t kBlock = 64;
+    const std::uint8_t first = marker[0];
+    const std::uint8_t second = marker[1];
+    const auto markerAt = [&](std::size_t p) {
+        return data[p] == first && std::memcmp(data + p + 1, marker.data() + 1, N - 1) == 0;
+    };
     std::size_t p = from;
-    while (p < limit) {
-        const void* hit = std::memchr(data + p, marker[0], limit - p);
-        if (hit == nullptr) return limit;
-        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
-        if (std::memcmp(data + p + 1, marker.data() + 1, N - 1) == 0) return p;
-        ++p;
+    // The pair test of a block reads one byte past it. from may lie beyond
+    // limit (a start marker just before it).
+    for (; p < limit && limit - p > kBlock; p += kBlock) {
+        const std::uint8_t* block = data + p;
+        std::uint8_t pairs = 0;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            pairs |= static_cast<std::uint8_t>((block[i] == first) & (block[i + 1] == second));
+        }
+        if (pairs == 0) continue;
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            if (markerAt(p + i)) return p + i;
+        }
+    }
+    for (; p < limit; ++p) {
+        if (markerAt(p)) return p;
     }
     return limit;
 }
