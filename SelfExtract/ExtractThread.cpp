@@ -9,6 +9,7 @@
 #include "MyExtractCallback.h"
 #include "MyOpenCallback.h"
 #include "SfxMessages.h"
+#include "engine/ExtractionTimeArchive.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
@@ -105,6 +106,7 @@ void CExtractThread::Extract() {
     sfx::engine::CodecRegistry codecs;
     const HRESULT loaded = sfx::engine::LoadCodecs(codecs);
     if (FAILED(loaded)) throw CSystemException(loaded);
+    sfx::engine::StampEntriesWithExtractionTime(*codecs.get());
 
     const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(*this);
     MyOpenCallback openCallback;

@@ -5,6 +5,7 @@
 
 #include "ExtractThread.h"
 #include "SfxMessages.h"
+#include "engine/ExtractionTimeArchive.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "sfx/EntryPath.h"
 #include "sfx/ExtractRules.h"
@@ -137,25 +138,28 @@ HRESULT MyExtractCallback::MessageError(const wchar_t* message) noexcept {
     return E_FAIL;  // makes the engine stop
 }
 
-void MyExtractCallback::TouchCurrentItem() const {
+void MyExtractCallback::TouchCurrentItem(std::uint64_t time) const {
     const std::wstring path = JoinPath(owner.extractDir, owner.currentItem);
     // Backup semantics open folders as well; only the attributes are written.
     riviru::win::unique_file file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file) return;
-    SYSTEMTIME now{};
-    ::GetSystemTime(&now);
-    now.wMilliseconds = 0;
     FILETIME lastWrite{};
-    if (::SystemTimeToFileTime(&now, &lastWrite)) ::SetFileTime(file.get(), nullptr, nullptr, &lastWrite);
+    lastWrite.dwLowDateTime = static_cast<DWORD>(time);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    ::SetFileTime(file.get(), nullptr, nullptr, &lastWrite);
 }
 
 HRESULT MyExtractCallback::SetOperationResult(Int32 result, Int32) noexcept {
     const HRESULT mapped = sfx::OperationResultToHResult(result);
     if (mapped == S_OK) {
         try {
-            TouchCurrentItem();
+            // The archive handler gave the engine the time at the start of
+            // the entry, which it wrote before closing the file; the entry is
+            // opened again only when its extraction ran into the next second.
+            const std::uint64_t now = sfx::engine::CurrentTimeInWholeSeconds();
+            if (now != sfx::engine::LastHandedOutEntryTime()) TouchCurrentItem(now);
         } catch (...) {
             // The time stamp is a courtesy; the entry itself is fine.
         }

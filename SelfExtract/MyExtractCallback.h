@@ -73,7 +73,8 @@ private:
     // run reports it like any other engine text.
     HRESULT CurrentExceptionResult() noexcept;
     HRESULT StopRequestResult() const noexcept;
-    void TouchCurrentItem() const;
+    // Sets the current entry's last-write time (100 ns units since 1601).
+    void TouchCurrentItem(std::uint64_t time) const;
 
     ULONG referenceCount = 0;  // only the worker thread uses the object
     CExtractThread& owner;

@@ -532,8 +532,9 @@ TEST(ExtractThread, ExtractsByteExactlyWithMonotonicProgressEndingAt1000) {
     TestWindow window;
     const std::uint64_t start = Now();
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"lzma2.7z"), dir, true)));
-    // Every extracted file carries the time of its extraction, in whole seconds.
-    for (const wchar_t* name : {L"text.txt", L"code.bin", L"sub\\nested.txt"}) {
+    // Every extracted entry, folders too, carries the time of its extraction
+    // in whole seconds, not the time stored in the archive.
+    for (const wchar_t* name : {L"text.txt", L"code.bin", L"sub", L"sub\\nested.txt"}) {
         const std::uint64_t written = LastWriteTime(dir + name);
         EXPECT_EQ(written % 10000000u, 0u) << Narrow(name);
         EXPECT_GE(written + 10000000u, start) << Narrow(name);
