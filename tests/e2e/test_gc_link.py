@@ -1,0 +1,94 @@
+"""The stub's two-pass link (tools/gc-link.py): unused code is dropped, the
+unwind information of what is kept still works under Wine, and the check
+after the link refuses an image whose unwind information leads nowhere."""
+
+import importlib.util
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+
+import sfxtest
+from sfxtest import SfxTestCase
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+COMPILER = shutil.which("i686-w64-mingw32-g++-posix")
+EXPECTED_OUTPUT = [
+    "unwound inner",
+    "unwound middle",
+    "caught depth 2",
+    "caught logic_error",
+    "caught again",
+    "caught int 7",
+]
+UNUSED_TEXT = b"unwind-probe: this text is never used"
+
+
+def load_gc_link():
+    spec = importlib.util.spec_from_file_location("gc_link", os.path.join(sfxtest.config().tools, "gc-link.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+@unittest.skipIf(COMPILER is None, "the mingw-w64 compiler is not installed")
+class GcLinkTests(SfxTestCase):
+    def link(self, name, launcher):
+        """The probe program compiled with one section per function and
+        linked with --gc-sections, through the launcher or directly."""
+        obj = self.path("unwind_probe.o")
+        if not os.path.exists(obj):
+            subprocess.run([COMPILER, "-std=c++17", "-Os", "-ffunction-sections", "-fdata-sections", "-c",
+                            os.path.join(HERE, "fixtures", "unwind_probe.cpp"), "-o", obj], check=True)
+        exe = self.path(name)
+        command = [COMPILER, "-static", "-s", "-Wl,--gc-sections", obj, "-o", exe]
+        if launcher:
+            command = [sys.executable, os.path.join(sfxtest.config().tools, "gc-link.py"),
+                       "--work", self.path("gc-link"), "--"] + command
+        subprocess.run(command, check=True)
+        return exe
+
+    def test_the_two_pass_link_drops_unused_code_and_exceptions_still_unwind(self):
+        plain = self.link("plain.exe", launcher=False)
+        collected = self.link("collected.exe", launcher=True)
+        for exe in (plain, collected):
+            result = sfxtest.run_wine(exe)
+            self.assertEqual(result.code, 0, exe)
+            self.assertEqual(result.stdout.split(), " ".join(EXPECTED_OUTPUT).split(), exe)
+        # The default script keeps the unused function through its unwind
+        # information; the two-pass link does not.
+        with open(plain, "rb") as file:
+            self.assertIn(UNUSED_TEXT, file.read())
+        with open(collected, "rb") as file:
+            self.assertNotIn(UNUSED_TEXT, file.read())
+        self.assertLess(os.path.getsize(collected), os.path.getsize(plain))
+        self.assertEqual(load_gc_link().check_frames(collected), [])
+
+    def test_the_check_refuses_unwind_information_that_leads_nowhere(self):
+        gc_link = load_gc_link()
+        exe = self.link("collected.exe", launcher=True)
+        image = gc_link.Image(exe)
+        records = list(gc_link.frame_records(image))
+        fde = next(r for r in records if r["kind"] == "FDE" and r["raw_start"] != 0)
+        cie = next(r for r in records if r["kind"] == "CIE" and r["has_personality"])
+        cases = [
+            # An FDE whose start address leads into its own section.
+            ("starts outside code", fde["start_field"], struct.pack("<i", -8)),
+            # A personality pointer that leads to a slot holding 0.
+            ("personality pointer leads nowhere", cie["personality_field"], struct.pack("<i", 0)),
+        ]
+        for problem, position, replacement in cases:
+            with self.subTest(problem):
+                broken = self.path("broken.exe")
+                data = bytearray(image.data)
+                data[position:position + len(replacement)] = replacement
+                with open(broken, "wb") as file:
+                    file.write(data)
+                found = gc_link.check_frames(broken)
+                self.assertTrue(any(problem in line for line in found), found)
+
+
+if __name__ == "__main__":
+    unittest.main()
