@@ -124,6 +124,7 @@ BOOL CSelfExtractingDlg::OnInitDialog() {
     SetDlgItemText(kCancelButton, strings.GetString(L"Cancel"));
     SetStatusText(strings.GetString(L"SfxProgressText"));
     SetWindowText(sfx::FormatProgressTitle(strings.GetString(L"SfxProgressTitle"), 0));
+    titlePercent = 0;
 
     if (settings.progressPretty) ArrangeLargeLayout(scale);
     progressBar.SetRange32(0, 1000);
@@ -217,7 +218,12 @@ void CSelfExtractingDlg::SetProgress(int perMille) {
     if (perMille < 0) perMille = 0;
     if (perMille > 1000) perMille = 1000;
     progressBar.SetPos(perMille);
-    SetWindowText(sfx::FormatProgressTitle(strings.GetString(L"SfxProgressTitle"), perMille / 10));
+    // The title shows whole per cent: it changes at every tenth step only,
+    // and each change is a round trip to the window system.
+    if (perMille / 10 != titlePercent) {
+        titlePercent = perMille / 10;
+        SetWindowText(sfx::FormatProgressTitle(strings.GetString(L"SfxProgressTitle"), titlePercent));
+    }
     if (taskbarList) taskbarList->SetProgressValue(m_hWnd, static_cast<ULONGLONG>(perMille), 1000);
 }
 

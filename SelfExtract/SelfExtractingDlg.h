@@ -80,4 +80,5 @@ private:
     fw::CFont headerFont;
     bool started = false;
     bool retryPending = false;
+    int titlePercent = -1;  // the per cent the window title shows
 };

@@ -26,7 +26,13 @@ with a start address of 0, which the unwinder skips by design. After the link
 the result is checked: every FDE starts at 0 or inside code, every
 personality pointer leads to code and every language-specific data area lies
 in a read-only section of the image (the linker puts them behind the code).
-A failed check fails the build.
+Then .eh_frame is compacted: each object and each COMDAT function brings its
+own copy of the same CIEs, and the FDEs of discarded code are still there;
+the registered frame list (from crtbegin.o's records on) is written anew with
+one CIE of a kind and without those FDEs, and the file is shortened behind
+the section. Every pointer in .eh_frame is pc-relative (no base relocation
+points into it, which is checked), so the records can move. The result is
+checked once more. A failed check fails the build.
 """
 import os
 import re
@@ -245,6 +251,129 @@ def check_frames(path):
     return problems
 
 
+def base_relocations(image):
+    """The addresses that the image's base relocations patch."""
+    pe = struct.unpack_from("<I", image.data, 0x3C)[0]
+    directory = pe + 24 + 96 + 5 * 8  # the base relocation table's entry of the data directory
+    rva, size = struct.unpack_from("<II", image.data, directory)
+    addresses = []
+    position = 0
+    while position + 8 <= size:
+        page, block = struct.unpack_from("<II", image.data, image_offset(image, image.base + rva + position))
+        if block < 8:
+            break
+        for i in range((block - 8) // 2):
+            entry = struct.unpack_from("<H", image.data, image_offset(image, image.base + rva + position + 8 + 2 * i))[0]
+            if entry >> 12:
+                addresses.append(image.base + page + (entry & 0xFFF))
+        position += block
+    return addresses
+
+
+def image_offset(image, address):
+    section = image.section_at(address)
+    if section is None or address - section[1] >= section[4]:
+        raise ValueError(f"address {address:#x} has no bytes in the file")
+    return section[3] + address - section[1]
+
+
+def compact_frames(path, begin):
+    """Rewrites the image's .eh_frame from the frame list's registered start
+    (begin, the address of ___EH_FRAME_BEGIN__) on: identical CIEs become
+    one, FDEs of discarded code go, the rest move up and their pc-relative
+    pointers are encoded anew; then the file is shortened behind the section.
+    The section keeps its size in memory (the sections stay adjacent), its
+    tail reads as zeros, and a zero ends the list. Returns the bytes saved."""
+    image = Image(path)
+    frames = [s for s in image.sections if s[0] in (".eh_fram", ".eh_frame")]
+    name, address, virtual_size, raw_offset, raw_size, _ = frames[0]
+    if not address <= begin < address + virtual_size:
+        raise ValueError("the frame list does not begin inside .eh_frame")
+    if any(address <= target < address + virtual_size for target in base_relocations(image)):
+        raise ValueError("base relocations patch .eh_frame: its records cannot be moved")
+    data = image.data
+    records = [r for r in frame_records(image) if address + r["offset"] >= begin]
+
+    def pcrel(encoding, target, field_address):
+        if encoding & 0x7F != 0x1B:
+            raise ValueError(f"pointer encoding {encoding:#x} is not pc-relative 4-byte")
+        return struct.pack("<i", (target - field_address + 0x80000000) % 0x100000000 - 0x80000000)
+
+    out = bytearray()
+    start = begin - address
+    new_cie = {}  # old CIE offset -> new offset
+    cie_by_key = {}
+    cie_info = {}
+    for record in records:
+        old = raw_offset + record["offset"]
+        length = struct.unpack_from("<I", data, old)[0]
+        body = bytearray(data[old:old + 4 + length])
+        here = start + len(out)  # new offset in the section
+        if record["kind"] == "CIE":
+            key = bytes(body)
+            if record["has_personality"]:
+                field = record["personality_field"] - old
+                encoding = data[record["personality_field"] - 1]
+                slot_raw = struct.unpack_from("<I", data, record["personality_field"])[0]
+                slot = (slot_raw + address + record["offset"] + field) & 0xFFFFFFFF
+                key = bytes(body[:field]) + struct.pack("<I", slot) + bytes(body[field + 4:])
+            cie_info[record["offset"]] = record
+            if key in cie_by_key:
+                new_cie[record["offset"]] = cie_by_key[key]
+                continue
+            if record["has_personality"]:
+                body[field:field + 4] = pcrel(encoding, slot, address + here + field)
+            cie_by_key[key] = here
+            new_cie[record["offset"]] = here
+            out += body
+        else:
+            if record["raw_start"] == 0:
+                continue
+            cie_offset = record["offset"] + 4 - struct.unpack_from("<I", data, old + 4)[0]
+            cie = cie_info[cie_offset]
+            body[4:8] = struct.pack("<I", here + 4 - new_cie[cie_offset])
+            body[8:12] = pcrel(cie["fde_encoding"], record["start"], address + here + 8)
+            if record["lsda"] is not None:
+                _, pos = uleb(body, 16)
+                body[pos:pos + 4] = pcrel(cie["lsda_encoding"], record["lsda"], address + here + pos)
+            out += body
+    out += b"\0\0\0\0"
+    if start + len(out) > min(virtual_size, raw_size):
+        raise ValueError("the compacted frames do not fit")
+
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = pe + 24
+    file_alignment = struct.unpack_from("<I", data, optional + 36)[0]
+    new_raw_size = -(-(start + len(out)) // file_alignment) * file_alignment
+    saved = raw_size - new_raw_size
+    image_bytes = bytearray(data)
+    image_bytes[raw_offset + start:raw_offset + raw_size] = bytes(out) + bytes(raw_size - start - len(out))
+    # The file without the section's free tail; later sections move up.
+    result = image_bytes[:raw_offset + new_raw_size] + image_bytes[raw_offset + raw_size:]
+    count = struct.unpack_from("<H", result, pe + 6)[0]
+    table = optional + struct.unpack_from("<H", result, pe + 20)[0]
+    for i in range(count):
+        header = table + 40 * i
+        pointer = struct.unpack_from("<I", result, header + 20)[0]
+        if header_name(result, header) == name:
+            struct.pack_into("<I", result, header + 16, new_raw_size)
+        elif pointer > raw_offset:
+            struct.pack_into("<I", result, header + 20, pointer - saved)
+    initialized = struct.unpack_from("<I", result, optional + 8)[0]
+    struct.pack_into("<I", result, optional + 8, initialized - saved)
+    struct.pack_into("<I", result, optional + 64, 0)  # the checksum, which mingw leaves at 0 as well
+    for entry in (4,):  # the certificate table is the one directory entry that holds a file offset
+        if struct.unpack_from("<II", result, optional + 96 + 8 * entry) != (0, 0):
+            raise ValueError("the image carries a certificate table")
+    with open(path, "wb") as file:
+        file.write(result)
+    return saved
+
+
+def header_name(data, header):
+    return data[header:header + 8].rstrip(b"\0").decode("ascii", "replace")
+
+
 def run(command, **kwargs):
     result = subprocess.run(command, **kwargs)
     if result.returncode != 0:
@@ -282,13 +411,46 @@ def main(argv):
     final_ld = os.path.join(work, "final.ld")
     with open(final_ld, "w") as file:
         file.write(final_script(script, removed))
-    run(command + [f"-Wl,-T,{final_ld}"])
+    map_file = link_map(command)
+    extra = [] if map_file else [f"-Wl,-Map={os.path.join(work, 'final.map')}"]
+    run(command + [f"-Wl,-T,{final_ld}"] + extra)
 
+    fail_unless_sound(output)
+    try:
+        compact_frames(output, frame_list_begin(map_file or os.path.join(work, "final.map")))
+    except ValueError as error:
+        os.remove(output)
+        sys.exit(f"gc-link: the frames of {output} cannot be compacted: {error}")
+    fail_unless_sound(output)
+    return 0
+
+
+def link_map(command):
+    """The map file the link command asks for itself, or None."""
+    for argument in command:
+        for prefix in ("-Wl,-Map=", "-Wl,-Map,", "-Wl,--Map="):
+            if argument.startswith(prefix):
+                return argument[len(prefix):]
+    return None
+
+
+def frame_list_begin(map_file):
+    """The start of the frame list that the C runtime registers with the
+    unwinder: its ___EH_FRAME_BEGIN__, a local symbol at the start of
+    crtbegin.o's .eh_frame (the map lists no local symbols)."""
+    with open(map_file) as file:
+        for line in file:
+            match = re.match(r"^ \.eh_frame\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+\S*crtbegin\.o$", line.rstrip())
+            if match:
+                return int(match.group(1), 16)
+    raise ValueError("the link map shows no .eh_frame of crtbegin.o")
+
+
+def fail_unless_sound(output):
     problems = check_frames(output)
     if problems:
         os.remove(output)
         sys.exit("gc-link: the unwind information of %s is not sound:\n  %s" % (output, "\n  ".join(problems[:20])))
-    return 0
 
 
 if __name__ == "__main__":

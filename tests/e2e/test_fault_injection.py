@@ -102,7 +102,9 @@ class FaultInjectionTests(SfxTestCase):
         self.addCleanup(empty_folder, small)
         # The archive fits the free space, so the stub's own space check lets
         # it start; a filler written from Linux at a random moment then takes
-        # the rest of the disk while the stub writes.
+        # the rest of the disk while the stub writes. The moment is counted
+        # from the extraction folder's appearance: the writing takes a few
+        # milliseconds, and the stub's start-up before it varies by more.
         archive = sfxtest.make_archive({"setup.exe": probe_bytes(),
                                         "data/random.bin": self.rng.randbytes(2 << 20)},
                                        self.path("full.7z"), ["-mx=0"])
@@ -112,9 +114,12 @@ class FaultInjectionTests(SfxTestCase):
         counts = {"disk full": 0, "completed": 0}
         leftovers = 0
         for run in range(DISK_FULL_RUNS):
-            delay = self.rng.uniform(0.0, 1.2)
-            with self.subTest(run=run, delay=round(delay, 2)):
+            delay = self.rng.uniform(0.0, 0.02)
+            with self.subTest(run=run, delay=round(delay, 3)):
                 process = self.start(package, ["/q"], env=self.env(small), timeout=60)
+                deadline = time.monotonic() + 20
+                while not os.listdir(small) and process.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.001)
                 time.sleep(delay)
                 filler = os.path.join(small, "filler.bin")
                 with open(filler, "wb") as f:

@@ -6,6 +6,7 @@ import os
 import random
 import re
 import shutil
+import time
 import unittest
 
 import sfxtest
@@ -215,11 +216,20 @@ class ExtractOnlyTests(FolderCase):
         self.assertEqual(click.code, 0, click.stderr)
         # Where the shell cannot open the folder (SHOpenFolderAndSelectItems
         # missing or failing) an error box says so; either way the note stays.
-        opened = sfxtest.wait_window(cls="CabinetWClass", timeout_ms=3000) or \
-            sfxtest.wait_window(cls="ExploreWClass", timeout_ms=100)
-        if opened is None:
-            error = sfxtest.wait_window(pid=process.pid, cls="#32770", text_contains="Could not open folder",
-                                        timeout_ms=30000)
+        # Wine's folder window is an "ExplorerWClass" once its explorer has
+        # kept settings in the prefix (a second run of the tests), a
+        # "CabinetWClass" before; Windows has "CabinetWClass" and "ExploreWClass".
+        opened = error = None
+        deadline = time.monotonic() + 30
+        while opened is None and error is None and time.monotonic() < deadline:
+            for cls in ("CabinetWClass", "ExploreWClass", "ExplorerWClass"):
+                opened = opened or sfxtest.wait_window(cls=cls, timeout_ms=200)
+            if opened is None:
+                error = sfxtest.wait_window(pid=process.pid, cls="#32770", text_contains="Could not open folder",
+                                            timeout_ms=300)
+        if opened is not None:
+            sfxtest.uidriver("close", "--hwnd", opened["hwnd"])
+        else:
             self.assertIsNotNone(error, "neither a folder window nor the error box appeared")
             sfxtest.press(OK, hwnd=error["hwnd"])
             self.assertTrue(sfxtest.window_gone(hwnd=error["hwnd"], timeout_ms=10000))

@@ -64,7 +64,17 @@ class GcLinkTests(SfxTestCase):
         with open(collected, "rb") as file:
             self.assertNotIn(UNUSED_TEXT, file.read())
         self.assertLess(os.path.getsize(collected), os.path.getsize(plain))
-        self.assertEqual(load_gc_link().check_frames(collected), [])
+        gc_link = load_gc_link()
+        self.assertEqual(gc_link.check_frames(collected), [])
+        # The frame list is compacted: no description of discarded code is
+        # left, and far fewer CIEs than the objects brought along.
+        counts = {}
+        for exe in (plain, collected):
+            records = list(gc_link.frame_records(gc_link.Image(exe)))
+            counts[exe] = sum(1 for r in records if r["kind"] == "CIE")
+            if exe == collected:
+                self.assertTrue(all(r["raw_start"] != 0 for r in records if r["kind"] == "FDE"))
+        self.assertLess(counts[collected] * 4, counts[plain])
 
     def test_the_check_refuses_unwind_information_that_leads_nowhere(self):
         gc_link = load_gc_link()

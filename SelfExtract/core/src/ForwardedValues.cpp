@@ -122,8 +122,9 @@ riviru::HResult ParseDataTrailer(const std::uint8_t* data, std::size_t size, Set
 std::optional<std::wstring> FileNameToken(std::wstring_view executablePath) {
     static const boost::wregex kPattern(L".*--ph([0-9a-zA-Z]{16})(?:[^0-9a-zA-Z].*)?", boost::regex::perl);
     const std::wstring name = ExecutableBaseName(executablePath);
-    boost::wsmatch match;
-    if (!boost::regex_match(name, match, kPattern)) return std::nullopt;
+    // Over character pointers, as the stub's other wide patterns are searched.
+    boost::wcmatch match;
+    if (!boost::regex_match(name.c_str(), name.c_str() + name.size(), match, kPattern)) return std::nullopt;
     return match[1].str();
 }
 

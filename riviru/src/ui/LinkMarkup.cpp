@@ -1,5 +1,6 @@
 #include "riviru/ui/LinkMarkup.h"
 
+#include <iterator>
 #include <stdexcept>
 
 #include <boost/regex.hpp>
@@ -32,14 +33,21 @@ const boost::wregex& HyperlinkTextPattern() {
 }  // namespace
 
 namespace {
+// The replacement over character pointers: the one matcher the search below
+// instantiates as well (each iterator type costs the stub a matcher's code).
+std::string ReplaceAll(std::string_view text, const boost::regex& pattern, const char* format) {
+    std::string result;
+    boost::regex_replace(std::back_inserter(result), text.data(), text.data() + text.size(), pattern, format);
+    return result;
+}
+
 std::string ConvertWith(std::string_view rtf, const char* format) {
-    const std::string original(rtf);
     try {
-        const std::string hashConverted = boost::regex_replace(original, HashLinkPattern(), format);
-        return boost::regex_replace(hashConverted, AngleLinkPattern(), format);
+        const std::string hashConverted = ReplaceAll(rtf, HashLinkPattern(), format);
+        return ReplaceAll(hashConverted, AngleLinkPattern(), format);
     } catch (const std::runtime_error&) {
         // Too complex a match (boost::regex_error): show the text as typed.
-        return original;
+        return std::string(rtf);
     }
 }
 }  // namespace
