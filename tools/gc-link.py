@@ -97,8 +97,10 @@ class Image:
         self.base = struct.unpack_from("<I", self.data, pe + 24 + 28)[0]
         table = pe + 24 + optional_size
         self.sections = []
+        self.headers = []  # file position of each section's header, in the same order
         for i in range(count):
             header = table + 40 * i
+            self.headers.append(header)
             name = self.data[header:header + 8].rstrip(b"\0").decode("ascii", "replace")
             virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<IIII", self.data, header + 8)
             flags = struct.unpack_from("<I", self.data, header + 36)[0]
@@ -118,11 +120,24 @@ class Image:
         section = self.section_at(address)
         return section is not None and section[5] & 0x80000000 == 0
 
-    def read_u32(self, address):
+    def file_offset(self, address, size=1):
+        """Where the bytes at an address lie in the file; None when they have none."""
         section = self.section_at(address)
-        if section is None or address - section[1] + 4 > section[4]:
+        if section is None or address - section[1] + size > section[4]:
             return None
-        return struct.unpack_from("<I", self.data, section[3] + address - section[1])[0]
+        return section[3] + address - section[1]
+
+    def read_u32(self, address):
+        offset = self.file_offset(address, 4)
+        return None if offset is None else struct.unpack_from("<I", self.data, offset)[0]
+
+    def eh_frame(self):
+        """The index and the entry of the .eh_frame section (its name is cut to
+        eight characters in a stripped image)."""
+        found = [(i, s) for i, s in enumerate(self.sections) if s[0] in (".eh_fram", ".eh_frame")]
+        if len(found) != 1:
+            raise ValueError("no .eh_frame section")
+        return found[0]
 
 
 def uleb(data, pos):
@@ -158,10 +173,7 @@ def frame_records(image):
     leads outside the image) and problem; an FDE's start_field (file position of its start
     address), raw_start, start, lsda (None when it has none). Raises
     ValueError when the section is missing or cannot be read."""
-    frames = [s for s in image.sections if s[0] in (".eh_fram", ".eh_frame")]
-    if len(frames) != 1:
-        raise ValueError("no .eh_frame section")
-    _, address, size, raw_offset, raw_size, _ = frames[0]
+    _, address, size, raw_offset, raw_size, _ = image.eh_frame()[1]
     data = image.data
     cies = {}
     offset = 0
@@ -259,22 +271,22 @@ def base_relocations(image):
     addresses = []
     position = 0
     while position + 8 <= size:
-        page, block = struct.unpack_from("<II", image.data, image_offset(image, image.base + rva + position))
+        page, block = struct.unpack_from("<II", image.data, relocation_offset(image, rva + position))
         if block < 8:
             break
         for i in range((block - 8) // 2):
-            entry = struct.unpack_from("<H", image.data, image_offset(image, image.base + rva + position + 8 + 2 * i))[0]
+            entry = struct.unpack_from("<H", image.data, relocation_offset(image, rva + position + 8 + 2 * i))[0]
             if entry >> 12:
                 addresses.append(image.base + page + (entry & 0xFFF))
         position += block
     return addresses
 
 
-def image_offset(image, address):
-    section = image.section_at(address)
-    if section is None or address - section[1] >= section[4]:
-        raise ValueError(f"address {address:#x} has no bytes in the file")
-    return section[3] + address - section[1]
+def relocation_offset(image, rva):
+    offset = image.file_offset(image.base + rva, 2)
+    if offset is None:
+        raise ValueError(f"the base relocation table at {rva:#x} has no bytes in the file")
+    return offset
 
 
 def compact_frames(path, begin):
@@ -285,8 +297,7 @@ def compact_frames(path, begin):
     The section keeps its size in memory (the sections stay adjacent), its
     tail reads as zeros, and a zero ends the list. Returns the bytes saved."""
     image = Image(path)
-    frames = [s for s in image.sections if s[0] in (".eh_fram", ".eh_frame")]
-    name, address, virtual_size, raw_offset, raw_size, _ = frames[0]
+    frames_index, (_, address, virtual_size, raw_offset, raw_size, _) = image.eh_frame()
     if not address <= begin < address + virtual_size:
         raise ValueError("the frame list does not begin inside .eh_frame")
     if any(address <= target < address + virtual_size for target in base_relocations(image)):
@@ -350,28 +361,21 @@ def compact_frames(path, begin):
     image_bytes[raw_offset + start:raw_offset + raw_size] = bytes(out) + bytes(raw_size - start - len(out))
     # The file without the section's free tail; later sections move up.
     result = image_bytes[:raw_offset + new_raw_size] + image_bytes[raw_offset + raw_size:]
-    count = struct.unpack_from("<H", result, pe + 6)[0]
-    table = optional + struct.unpack_from("<H", result, pe + 20)[0]
-    for i in range(count):
-        header = table + 40 * i
+    for i, header in enumerate(image.headers):
         pointer = struct.unpack_from("<I", result, header + 20)[0]
-        if header_name(result, header) == name:
+        if i == frames_index:
             struct.pack_into("<I", result, header + 16, new_raw_size)
         elif pointer > raw_offset:
             struct.pack_into("<I", result, header + 20, pointer - saved)
     initialized = struct.unpack_from("<I", result, optional + 8)[0]
     struct.pack_into("<I", result, optional + 8, initialized - saved)
     struct.pack_into("<I", result, optional + 64, 0)  # the checksum, which mingw leaves at 0 as well
-    for entry in (4,):  # the certificate table is the one directory entry that holds a file offset
-        if struct.unpack_from("<II", result, optional + 96 + 8 * entry) != (0, 0):
-            raise ValueError("the image carries a certificate table")
+    # The certificate table is the one directory entry that holds a file offset.
+    if struct.unpack_from("<II", result, optional + 96 + 8 * 4) != (0, 0):
+        raise ValueError("the image carries a certificate table")
     with open(path, "wb") as file:
         file.write(result)
     return saved
-
-
-def header_name(data, header):
-    return data[header:header + 8].rstrip(b"\0").decode("ascii", "replace")
 
 
 def run(command, **kwargs):
