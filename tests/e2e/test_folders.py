@@ -2,6 +2,7 @@
 roomier folder, the folder question of a configured extract-only run, the
 extract-only note with its folder link, and the overwrite question."""
 
+import hashlib
 import os
 import random
 import re
@@ -38,10 +39,12 @@ def probe_bytes():
 def big_archive():
     """The setup probe and 6 MiB of incompressible bytes: does not fit the
     small file system once unpacked."""
-    out = shared_path("big.7z")
+    probe = probe_bytes()
+    # Named after the probe, so that a rebuilt probe gets an archive of its own
+    # (the tests compute the space needed from the probe's size).
+    out = shared_path(f"big-{hashlib.sha256(probe).hexdigest()[:16]}.7z")
     if not os.path.exists(out):
-        sfxtest.make_archive({"setup.exe": probe_bytes(), "data/random.bin": random.Random(5).randbytes(RANDOM_BYTES)},
-                             out)
+        sfxtest.make_archive({"setup.exe": probe, "data/random.bin": random.Random(5).randbytes(RANDOM_BYTES)}, out)
     return out
 
 
