@@ -27,7 +27,7 @@ TEST(LinkMarkup, WritesTheHyperlinkFieldWithItsEndMarker) {
 
 TEST(LinkMarkup, ConvertsBothFormsAndLeavesIncompleteMarkup) {
     const struct {
-        const char* input;
+        std::string input;
         std::string output;
     } cases[] = {
         {"#LINK#a#b## and #LINK#x#y##", Field("a", "b") + " and " + Field("x", "y")},
@@ -42,6 +42,13 @@ TEST(LinkMarkup, ConvertsBothFormsAndLeavesIncompleteMarkup) {
         // Group texts are inserted literally: RTF escapes and '$' survive.
         {"#LINK#C:\\\\dir#C:\\\\dir\\\\$1##", Field("C:\\\\dir", "C:\\\\dir\\\\$1")},
         {"<LINK \\{x\\}|y>", Field("\\{x\\}", "y")},
+        // Any byte is text, UTF-8 and line breaks included; only ASCII white
+        // space separates LINK from the text (0xC2 0xA0 is a no-break space).
+        {"<LINK \xC3\xA9t\xC3\xA9|h\xC3\xA9>", Field("\xC3\xA9t\xC3\xA9", "h\xC3\xA9")},
+        {"#LINK#a\r\nb#c\nd##", Field("a\r\nb", "c\nd")},
+        {"<LINK\xC2\xA0" "a|b>", "<LINK\xC2\xA0" "a|b>"},
+        {"<LINK\va|b>", Field("a", "b")},
+        {std::string("#LINK#a\0b#c##", 13), Field(std::string("a\0b", 3), "c")},
         {"<LINK a|b", "<LINK a|b"},
         {"<LINKa|b>", "<LINKa|b>"},
         {"<LINK ab>", "<LINK ab>"},
@@ -103,12 +110,13 @@ TEST(LinkMarkup, ReadsUrlAndTextOfALinkRange) {
 TEST(LinkMarkup, StrippingLeavesTheVisibleTextsAndListsTheLinksInTextOrder) {
     std::vector<riviru::PlainLink> links;
     const std::string stripped = riviru::StripLinkMarkup(
-        "{\\urtf <LINK  Z:\\\\tmp\\\\out\\\\|file:///Z:/tmp/out/> and #LINK#a \\{b\\}#u2## <LINK x|y\\par }",
+        "{\\urtf <LINK  Z:\\\\tmp\\\\out\\\\|file:///Z:/tmp/out/> and #LINK#a \\{b\\}#u2## #LINK#\xC3\xA9#u3## <LINK x|y\\par }",
         links);
-    EXPECT_EQ(stripped, "{\\urtf Z:\\\\tmp\\\\out\\\\ and a \\{b\\} <LINK x|y\\par }");
-    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(stripped, "{\\urtf Z:\\\\tmp\\\\out\\\\ and a \\{b\\} \xC3\xA9 <LINK x|y\\par }");
+    ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0].text, L"Z:\\tmp\\out\\");
     EXPECT_EQ(links[0].url, L"file:///Z:/tmp/out/");
     EXPECT_EQ(links[1].text, L"a {b}");
     EXPECT_EQ(links[1].url, L"u2");
+    EXPECT_EQ(links[2].text, L"\u00E9");
 }

@@ -1,5 +1,6 @@
 #include "riviru/ui/LinkMarkup.h"
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -10,18 +11,44 @@
 namespace riviru {
 namespace {
 
+// The RTF is UTF-8 bytes. The patterns run over the bytes widened one to one
+// into wide characters, so that the program carries one regex engine, the
+// wide one its other searches need anyway; a position in the widened copy is
+// the same position in the bytes. The markup is ASCII, so matching is as
+// over the bytes: "." takes any byte, and the white space after LINK is
+// spelled out as the classic locale's, so that no byte above 0x7F counts.
+std::wstring WidenBytes(std::string_view bytes) {
+    std::wstring wide(bytes.size(), L'\0');
+    std::transform(bytes.begin(), bytes.end(), wide.begin(),
+                   [](char byte) { return static_cast<wchar_t>(static_cast<unsigned char>(byte)); });
+    return wide;
+}
+
+// Back to bytes: every character is a widened byte or from the ASCII format.
+std::string NarrowBytes(std::wstring_view wide) {
+    std::string bytes(wide.size(), '\0');
+    std::transform(wide.begin(), wide.end(), bytes.begin(),
+                   [](wchar_t unit) { return static_cast<char>(static_cast<unsigned char>(unit)); });
+    return bytes;
+}
+
 // Perl format: "$n" inserts a group, each backslash pair yields one backslash.
-constexpr char kHyperlinkFieldFormat[] =
-    "{\\\\field{\\\\*\\\\fldinst{HYPERLINK \"$2\"}}{\\\\fldrslt{$1}}}{\\\\v *KVLINKEND}";
+constexpr wchar_t kHyperlinkFieldFormat[] =
+    L"{\\\\field{\\\\*\\\\fldinst{HYPERLINK \"$2\"}}{\\\\fldrslt{$1}}}{\\\\v *KVLINKEND}";
 
 // Compiled once; searching a shared pattern from several threads is safe.
-const boost::regex& HashLinkPattern() {
-    static const boost::regex pattern("#LINK#(.*?)#(.*?)##");
+const boost::wregex& HashLinkPattern() {
+    static const boost::wregex pattern(L"#LINK#(.*?)#(.*?)##");
     return pattern;
 }
 
-const boost::regex& AngleLinkPattern() {
-    static const boost::regex pattern("<LINK\\s+(.*?)\\|(.*?)>");
+const boost::wregex& AngleLinkPattern() {
+    static const boost::wregex pattern(L"<LINK[ \\t\\n\\v\\f\\r]+(.*?)\\|(.*?)>");
+    return pattern;
+}
+
+const boost::wregex& EitherLinkPattern() {
+    static const boost::wregex pattern(L"#LINK#(.*?)#(.*?)##|<LINK[ \\t\\n\\v\\f\\r]+(.*?)\\|(.*?)>");
     return pattern;
 }
 
@@ -30,34 +57,27 @@ const boost::wregex& HyperlinkTextPattern() {
     return pattern;
 }
 
-}  // namespace
-
-namespace {
-// The replacement over character pointers: the one matcher the search below
-// instantiates as well (each iterator type costs the stub a matcher's code).
-std::string ReplaceAll(std::string_view text, const boost::regex& pattern, const char* format) {
-    std::string result;
+// The replacement over character pointers: the one matcher the searches
+// instantiate as well (each iterator type costs the program a matcher's code).
+std::wstring ReplaceAll(std::wstring_view text, const boost::wregex& pattern, const wchar_t* format) {
+    std::wstring result;
     boost::regex_replace(std::back_inserter(result), text.data(), text.data() + text.size(), pattern, format);
     return result;
 }
 
-std::string ConvertWith(std::string_view rtf, const char* format) {
+std::string ConvertWith(std::string_view rtf, const wchar_t* format) {
     try {
-        const std::string hashConverted = ReplaceAll(rtf, HashLinkPattern(), format);
-        return ReplaceAll(hashConverted, AngleLinkPattern(), format);
+        const std::wstring hashConverted = ReplaceAll(WidenBytes(rtf), HashLinkPattern(), format);
+        return NarrowBytes(ReplaceAll(hashConverted, AngleLinkPattern(), format));
     } catch (const std::runtime_error&) {
         // Too complex a match (boost::regex_error): show the text as typed.
         return std::string(rtf);
     }
 }
-}  // namespace
 
-std::string ConvertLinkMarkup(std::string_view rtf) { return ConvertWith(rtf, kHyperlinkFieldFormat); }
-
-namespace {
 // What the RTF escaping of the message made of a text: \\, \{ and \} stand
 // for the characters themselves; the bytes are UTF-8.
-std::wstring UnescapeRtfText(const std::string& escaped) {
+std::wstring UnescapeRtfText(std::string_view escaped) {
     std::string bytes;
     for (std::size_t i = 0; i < escaped.size(); ++i) {
         if (escaped[i] == '\\' && i + 1 < escaped.size() &&
@@ -69,30 +89,33 @@ std::wstring UnescapeRtfText(const std::string& escaped) {
     return DecodeUtf8(bytes).value_or(std::wstring());
 }
 
-const boost::regex& EitherLinkPattern() {
-    static const boost::regex pattern("#LINK#(.*?)#(.*?)##|<LINK\\s+(.*?)\\|(.*?)>");
-    return pattern;
-}
 }  // namespace
+
+std::string ConvertLinkMarkup(std::string_view rtf) { return ConvertWith(rtf, kHyperlinkFieldFormat); }
 
 std::string StripLinkMarkup(std::string_view rtf, std::vector<PlainLink>& links) {
     links.clear();
     std::string stripped;
     try {
-        auto rest = rtf.begin();
-        for (boost::regex_iterator<std::string_view::const_iterator> it(rtf.begin(), rtf.end(), EitherLinkPattern()),
-             last;
-             it != last; ++it) {
+        const std::wstring wide = WidenBytes(rtf);
+        const wchar_t* const begin = wide.data();
+        // The bytes of a group, found by its position in the widened copy.
+        const auto bytesOf = [&](const boost::wcsub_match& group) {
+            return rtf.substr(static_cast<std::size_t>(group.first - begin),
+                              static_cast<std::size_t>(group.second - group.first));
+        };
+        std::size_t rest = 0;
+        for (boost::wcregex_iterator it(begin, begin + wide.size(), EitherLinkPattern()), last; it != last; ++it) {
             const auto& match = *it;
             const bool hash = match[1].matched;
-            const std::string text = match[hash ? 1 : 3].str();
-            const std::string url = match[hash ? 2 : 4].str();
-            stripped.append(rest, match[0].first);
-            stripped += text;
+            const std::string_view text = bytesOf(match[hash ? 1 : 3]);
+            const std::string_view url = bytesOf(match[hash ? 2 : 4]);
+            stripped.append(rtf.substr(rest, static_cast<std::size_t>(match[0].first - begin) - rest));
+            stripped.append(text);
             links.push_back({UnescapeRtfText(text), UnescapeRtfText(url)});
-            rest = match[0].second;
+            rest = static_cast<std::size_t>(match[0].second - begin);
         }
-        stripped.append(rest, rtf.end());
+        stripped.append(rtf.substr(rest));
     } catch (const std::runtime_error&) {
         links.clear();
         return std::string(rtf);
