@@ -1,6 +1,6 @@
 # Boost and GoogleTest. Natively they come from Debian's packages; for mingw,
-# Boost comes from the cache that tools/bootstrap.sh fills and GoogleTest is
-# compiled from Debian's googletest sources.
+# Boost and the C++ runtime come from the cache that tools/bootstrap.sh fills
+# and GoogleTest is compiled from Debian's googletest sources.
 set(SFX_BOOST_COMPONENTS log log_setup filesystem regex iostreams thread system)
 if(WIN32)
     set(SFX_BOOST_PREFIX "${SFX_DEPS_CACHE}/boost-1.81-mingw32-win7-os")
@@ -21,6 +21,15 @@ if(WIN32)
             endif()
         endif()
     endforeach()
+    # The compiler's libstdc++ rebuilt for size (same source, same
+    # configuration but -Os and no verbose terminate handler). Its headers are
+    # the compiler's own, so only the link changes: the linker searches this
+    # folder before the compiler's for -lstdc++.
+    set(SFX_LIBSTDCXX_PREFIX "${SFX_DEPS_CACHE}/libstdcxx-12-mingw32-os-terse")
+    if(NOT EXISTS "${SFX_LIBSTDCXX_PREFIX}/.complete")
+        message(FATAL_ERROR "libstdc++ not found in ${SFX_LIBSTDCXX_PREFIX}; run tools/bootstrap.sh")
+    endif()
+    add_link_options("-L${SFX_LIBSTDCXX_PREFIX}/lib")
     set(SFX_7ZIP_ROOT "${SFX_DEPS_CACHE}/7zip-26" CACHE PATH "Unpacked 7-Zip 26 sources")
     if(NOT EXISTS "${SFX_7ZIP_ROOT}/CPP/7zip/Archive/7z/7zHandler.cpp")
         message(FATAL_ERROR "7-Zip sources not found in ${SFX_7ZIP_ROOT}; run tools/bootstrap.sh")

@@ -9,6 +9,9 @@ BOOST_VERSION=1.81
 # The prefix names the build settings too, so a change of them builds anew.
 BOOST_PREFIX="$CACHE/boost-$BOOST_VERSION-mingw32-win7-os"
 SEVENZIP_DIR="$CACHE/7zip-26"
+# The C++ runtime the Windows programs link: the compiler's own libstdc++,
+# rebuilt from its source for size (see build_libstdcxx).
+LIBSTDCXX_PREFIX="$CACHE/libstdcxx-12-mingw32-os-terse"
 JOBS="$(nproc)"
 
 log() { printf '[bootstrap] %s\n' "$*" >&2; }
@@ -84,6 +87,69 @@ build_7zip_sources() {
     log "7-Zip sources at $SEVENZIP_DIR"
 }
 
+# The compiler's libstdc++ built again from the same source with two of its own
+# options: -Os and --disable-libstdcxx-verbose (a terminate() without the
+# message and the demangler it pulls in). Everything else, and thus every
+# header the compiler ships, stays as the compiler package was built: the
+# source is the gcc-12 release the compiler package was built from (Debian's
+# patches that the cross compiler takes touch only comments and CUDA guards of
+# headers, which we do not use from here), configured as the in-tree build
+# does.
+build_libstdcxx() {
+    [ -f "$LIBSTDCXX_PREFIX/.complete" ] && return
+    local version work="$CACHE/src-gcc12" src build
+    version="$(dpkg-query -W -f='${Built-Using}' gcc-mingw-w64-i686-posix-runtime \
+        | sed -n 's/.*gcc-12 (= \([^)]*\)).*/\1/p')"
+    [ -n "$version" ] || { log "cannot tell which gcc-12 source the compiler was built from"; exit 1; }
+    src="$work/gcc-12.2.0"
+    if [ ! -f "$work/.unpacked-$version" ]; then
+        rm -rf "$work" && mkdir -p "$work"
+        log "downloading gcc-12-source $version"
+        (cd "$work" && apt-get download -qq "gcc-12-source=$version" >/dev/null 2>&1 \
+            || { apt-get update -qq && apt-get download -qq "gcc-12-source=$version" >/dev/null; })
+        dpkg-deb --fsys-tarfile "$work"/gcc-12-source_*.deb \
+            | tar -x -C "$work" ./usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz
+        tar -xf "$work/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz" -C "$work" \
+            gcc-12.2.0/libstdc++-v3 gcc-12.2.0/libgcc gcc-12.2.0/libiberty gcc-12.2.0/include \
+            gcc-12.2.0/config gcc-12.2.0/config.sub gcc-12.2.0/config.guess gcc-12.2.0/install-sh \
+            gcc-12.2.0/ltmain.sh gcc-12.2.0/missing gcc-12.2.0/mkinstalldirs gcc-12.2.0/config-ml.in \
+            gcc-12.2.0/libtool.m4 gcc-12.2.0/ltoptions.m4 gcc-12.2.0/ltsugar.m4 gcc-12.2.0/ltversion.m4 \
+            gcc-12.2.0/lt~obsolete.m4 gcc-12.2.0/compile gcc-12.2.0/depcomp gcc-12.2.0/gcc/BASE-VER \
+            gcc-12.2.0/gcc/DATESTAMP gcc-12.2.0/libbacktrace/filetype.awk
+        rm -rf "$work/usr" "$work"/gcc-12-source_*.deb
+        touch "$work/.unpacked-$version"
+    fi
+    # libstdc++ finds the thread model's header where libgcc's build puts it.
+    build="$work/build"
+    rm -rf "$build" && mkdir -p "$build/libgcc" "$build/libstdc++-v3"
+    cp "$src/libgcc/gthr-posix.h" "$build/libgcc/gthr-default.h"
+    log "building libstdc++ for i686 mingw (a minute or two)"
+    if ! (cd "$build/libstdc++-v3" && "$src/libstdc++-v3/configure" \
+        --build=x86_64-linux-gnu --host=i686-w64-mingw32 --target=i686-w64-mingw32 \
+        --prefix="$LIBSTDCXX_PREFIX" CC=i686-w64-mingw32-gcc-posix \
+        CXX="i686-w64-mingw32-g++-posix -nostdinc++" AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib \
+        CFLAGS=-Os CXXFLAGS=-Os --enable-shared --enable-static --disable-multilib \
+        --enable-libstdcxx-time=yes --enable-fully-dynamic-string --enable-libstdcxx-filesystem-ts=yes \
+        --disable-libstdcxx-pch --disable-nls --disable-libstdcxx-verbose \
+        && make -j"$JOBS" && make install) >"$build/build.log" 2>&1; then
+        tail -n 30 "$build/build.log" >&2
+        log "building libstdc++ failed (log: $build/build.log)"; exit 1
+    fi
+    # Objects compiled with the compiler's headers link this library, so the
+    # configuration header must say what the compiler's says (but verbosity).
+    local ours="$LIBSTDCXX_PREFIX/include/c++/12.2.0/i686-w64-mingw32/bits/c++config.h"
+    local theirs unexpected
+    theirs="$(i686-w64-mingw32-g++-posix -print-file-name=include/c++/i686-w64-mingw32/bits/c++config.h)"
+    unexpected="$({ diff "$theirs" "$ours" || true; } | grep '^[<>]' | grep -v -E '_GLIBCXX_VERBOSE(_ASSERT)?( |$)' || true)"
+    if [ -n "$unexpected" ]; then
+        printf '%s\n' "$unexpected" >&2
+        log "libstdc++ was configured differently from the compiler's (above)"; exit 1
+    fi
+    touch "$LIBSTDCXX_PREFIX/.complete"
+    rm -rf "$build"
+    log "libstdc++ installed at $LIBSTDCXX_PREFIX"
+}
+
 build_boost() {
     [ -f "$BOOST_PREFIX/.complete" ] && return
     fetch_source boost1.81 "$BOOST_PREFIX"
@@ -115,7 +181,9 @@ main() {
     mkdir -p "$CACHE"
     if [ "$(id -u)" = 0 ]; then install_packages; generate_locales; fi
     build_7zip_sources
+    build_libstdcxx
     build_boost
+    echo "SFX_LIBSTDCXX_ROOT=$LIBSTDCXX_PREFIX"
     echo "SFX_BOOST_ROOT=$BOOST_PREFIX"
     echo "SFX_7ZIP_ROOT=$SEVENZIP_DIR"
 }
