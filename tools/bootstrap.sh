@@ -87,14 +87,15 @@ build_7zip_sources() {
     log "7-Zip sources at $SEVENZIP_DIR"
 }
 
-# The compiler's libstdc++ built again from the same source with two of its own
-# options: -Os and --disable-libstdcxx-verbose (a terminate() without the
-# message and the demangler it pulls in). Everything else, and thus every
-# header the compiler ships, stays as the compiler package was built: the
-# source is the gcc-12 release the compiler package was built from (Debian's
-# patches that the cross compiler takes touch only comments and CUDA guards of
-# headers, which we do not use from here), configured as the in-tree build
-# does.
+# The compiler's libstdc++ built again with two of the library's own options:
+# -Os, and --disable-libstdcxx-verbose (the terminate handler does not print
+# the exception's type). Everything else stays as the compiler package built
+# it, so the compiler's own headers go with it: the source is the gcc-12
+# package that the compiler package names as its source (the archive's
+# current one should that be gone), configured as GCC's in-tree build does,
+# and the configuration header is compared with the compiler's below. The
+# Debian patches the cross compiler carries change only comments and CUDA
+# guards in headers, so none is applied.
 build_libstdcxx() {
     [ -f "$LIBSTDCXX_PREFIX/.complete" ] && return
     local version work="$CACHE/src-gcc12" src build
@@ -106,7 +107,9 @@ build_libstdcxx() {
         rm -rf "$work" && mkdir -p "$work"
         log "downloading gcc-12-source $version"
         (cd "$work" && apt-get download -qq "gcc-12-source=$version" >/dev/null 2>&1 \
-            || { apt-get update -qq && apt-get download -qq "gcc-12-source=$version" >/dev/null; })
+            || { apt-get update -qq && apt-get download -qq "gcc-12-source=$version" >/dev/null 2>&1; } \
+            || { log "gcc-12-source $version is gone from the archive; taking the current one" \
+                 && apt-get download -qq gcc-12-source >/dev/null; })
         dpkg-deb --fsys-tarfile "$work"/gcc-12-source_*.deb \
             | tar -x -C "$work" ./usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz
         tar -xf "$work/usr/src/gcc-12/gcc-12.2.0-dfsg.tar.xz" -C "$work" \
