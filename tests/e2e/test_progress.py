@@ -229,7 +229,9 @@ class LanguageDialogTests(SfxTestCase):
 
     def test_a_language_on_the_command_line_suppresses_the_dialog(self):
         process = self.start_package(["/l", "fr-FR"])
-        window = sfxtest.wait_window(pid=process.pid, title_contains="Extraction", timeout_ms=60000)
+        # The small archive is shown for a moment only, then the window is
+        # hidden while the setup runs: it counts hidden as well.
+        window = sfxtest.wait_window(pid=process.pid, title_contains="Extraction", hidden=True, timeout_ms=60000)
         # Nobody answers a language dialog here, and it would come first: the
         # progress window appearing at all shows that there was none.
         self.assertIsNotNone(window, "no French progress window")
