@@ -1,25 +1,14 @@
 #include "riviru/errors/ErrorCodeMessage.h"
 
 #include "riviru/errors/SystemMessage.h"
+#include "riviru/text/Utf.h"
 
 namespace riviru {
-
-namespace {
-
-// Character by character, each byte as one code unit (Latin-1).
-std::wstring Widen(const std::string& text) {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char c : text) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    return wide;
-}
-
-}  // namespace
 
 std::wstring ErrorCodeMessage(const std::error_code& code, const std::error_category& windowsCategory) {
     std::wstring text;
     if (code.category() == windowsCategory) text = SystemMessage(code.value());
-    if (text.empty()) text = Widen(code.message());
+    if (text.empty()) text = WidenBytes(code.message());
     return text;
 }
 
@@ -27,7 +16,7 @@ std::wstring ErrorCodeMessage(const boost::system::error_code& code,
                               const boost::system::error_category& windowsCategory) {
     std::wstring text;
     if (code.category() == windowsCategory) text = SystemMessage(code.value());
-    if (text.empty()) text = Widen(code.message());
+    if (text.empty()) text = WidenBytes(code.message());
     return text;
 }
 

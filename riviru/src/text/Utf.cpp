@@ -1,5 +1,6 @@
 #include "riviru/text/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace riviru {
@@ -81,6 +82,20 @@ std::string EncodeUtf8(std::wstring_view text) {
         }
     }
     return out;
+}
+
+std::wstring WidenBytes(std::string_view bytes) {
+    std::wstring units(bytes.size(), L'\0');
+    std::transform(bytes.begin(), bytes.end(), units.begin(),
+                   [](char byte) { return static_cast<wchar_t>(static_cast<unsigned char>(byte)); });
+    return units;
+}
+
+std::string NarrowBytes(std::wstring_view units) {
+    std::string bytes(units.size(), '\0');
+    std::transform(units.begin(), units.end(), bytes.begin(),
+                   [](wchar_t unit) { return static_cast<char>(static_cast<unsigned char>(unit)); });
+    return bytes;
 }
 
 }  // namespace riviru

@@ -1,6 +1,5 @@
 #include "riviru/ui/LinkMarkup.h"
 
-#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -12,25 +11,12 @@ namespace riviru {
 namespace {
 
 // The RTF is UTF-8 bytes. The patterns run over the bytes widened one to one
-// into wide characters, so that the program carries one regex engine, the
-// wide one its other searches need anyway; a position in the widened copy is
-// the same position in the bytes. The markup is ASCII, so matching is as
-// over the bytes: "." takes any byte, and the white space after LINK is
-// spelled out as the classic locale's, so that no byte above 0x7F counts.
-std::wstring WidenBytes(std::string_view bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    std::transform(bytes.begin(), bytes.end(), wide.begin(),
-                   [](char byte) { return static_cast<wchar_t>(static_cast<unsigned char>(byte)); });
-    return wide;
-}
-
-// Back to bytes: every character is a widened byte or from the ASCII format.
-std::string NarrowBytes(std::wstring_view wide) {
-    std::string bytes(wide.size(), '\0');
-    std::transform(wide.begin(), wide.end(), bytes.begin(),
-                   [](wchar_t unit) { return static_cast<char>(static_cast<unsigned char>(unit)); });
-    return bytes;
-}
+// into wide characters (WidenBytes), so that the program carries one regex
+// engine, the wide one its other searches need anyway; a position in the
+// widened copy is the same position in the bytes. The markup is ASCII, so
+// matching is as over the bytes: "." takes any byte, and the white space
+// after LINK is spelled out as the classic locale's, so that no byte above
+// 0x7F counts.
 
 // Perl format: "$n" inserts a group, each backslash pair yields one backslash.
 constexpr wchar_t kHyperlinkFieldFormat[] =

@@ -1,6 +1,7 @@
-// Conversions between UTF-8 and UTF-16. Wide strings hold UTF-16 code units on
-// every platform (also where wchar_t is 32 bits wide), so the portable core
-// behaves the same natively and on Windows.
+// Conversions between UTF-8 and UTF-16, and between bytes and code units.
+// Wide strings hold UTF-16 code units on every platform (also where wchar_t is
+// 32 bits wide), so the portable core behaves the same natively and on
+// Windows.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -16,5 +17,11 @@ std::optional<std::wstring> DecodeUtf8(std::string_view bytes);
 
 // Unpaired surrogates are encoded as U+FFFD.
 std::string EncodeUtf8(std::wstring_view text);
+
+// Each byte as one code unit of the same value (Latin-1), and back, keeping
+// the low eight bits of each unit: bytes matched with the wide-character
+// tools keep their positions.
+std::wstring WidenBytes(std::string_view bytes);
+std::string NarrowBytes(std::wstring_view units);
 
 }  // namespace riviru
