@@ -97,11 +97,12 @@ build_7zip_sources() {
 # Debian patches the cross compiler carries change only comments and CUDA
 # guards in headers, so none is applied.
 build_libstdcxx() {
-    [ -f "$LIBSTDCXX_PREFIX/.complete" ] && return
     local version work="$CACHE/src-gcc12" src build
     version="$(dpkg-query -W -f='${Built-Using}' gcc-mingw-w64-i686-posix-runtime \
         | sed -n 's/.*gcc-12 (= \([^)]*\)).*/\1/p')"
     [ -n "$version" ] || { log "cannot tell which gcc-12 source the compiler was built from"; exit 1; }
+    # Built for this compiler already (an updated compiler gets a new build).
+    [ "$(cat "$LIBSTDCXX_PREFIX/.complete" 2>/dev/null)" = "$version" ] && return
     src="$work/gcc-12.2.0"
     if [ ! -f "$work/.unpacked-$version" ]; then
         rm -rf "$work" && mkdir -p "$work"
@@ -148,7 +149,7 @@ build_libstdcxx() {
         printf '%s\n' "$unexpected" >&2
         log "libstdc++ was configured differently from the compiler's (above)"; exit 1
     fi
-    touch "$LIBSTDCXX_PREFIX/.complete"
+    echo "$version" > "$LIBSTDCXX_PREFIX/.complete"
     rm -rf "$build"
     log "libstdc++ installed at $LIBSTDCXX_PREFIX"
 }
