@@ -94,8 +94,9 @@ class Image:
         pe = struct.unpack_from("<I", self.data, 0x3C)[0]
         count = struct.unpack_from("<H", self.data, pe + 6)[0]
         optional_size = struct.unpack_from("<H", self.data, pe + 20)[0]
-        self.base = struct.unpack_from("<I", self.data, pe + 24 + 28)[0]
-        table = pe + 24 + optional_size
+        self.optional = pe + 24  # file position of the optional header
+        self.base = struct.unpack_from("<I", self.data, self.optional + 28)[0]
+        table = self.optional + optional_size
         self.sections = []
         self.headers = []  # file position of each section's header, in the same order
         for i in range(count):
@@ -265,8 +266,7 @@ def check_frames(path):
 
 def base_relocations(image):
     """The addresses that the image's base relocations patch."""
-    pe = struct.unpack_from("<I", image.data, 0x3C)[0]
-    directory = pe + 24 + 96 + 5 * 8  # the base relocation table's entry of the data directory
+    directory = image.optional + 96 + 5 * 8  # the base relocation table's entry of the data directory
     rva, size = struct.unpack_from("<II", image.data, directory)
     addresses = []
     position = 0
@@ -352,8 +352,7 @@ def compact_frames(path, begin):
     if start + len(out) > min(virtual_size, raw_size):
         raise ValueError("the compacted frames do not fit")
 
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    optional = pe + 24
+    optional = image.optional
     file_alignment = struct.unpack_from("<I", data, optional + 36)[0]
     new_raw_size = -(-(start + len(out)) // file_alignment) * file_alignment
     saved = raw_size - new_raw_size
