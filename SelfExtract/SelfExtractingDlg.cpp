@@ -98,13 +98,19 @@ CSelfExtractingDlg::CSelfExtractingDlg(HWND parent, const sfx::SfxSettings& runS
 CSelfExtractingDlg::~CSelfExtractingDlg() = default;
 
 INT_PTR CSelfExtractingDlg::DoModal() {
-    if (settings.uiLevel > sfx::UiLevel::Qm) return CVistaDialog::DoModal();
-    // Silent and Qm: the same dialog, never shown; the run starts at once.
-    if (!Create(parentWindow)) return 0;
-    started = true;
-    PostMessage(WM_SFX_START);
-    const INT_PTR result = RunModalLoop(false);
-    if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
+    INT_PTR result = 0;
+    if (settings.uiLevel > sfx::UiLevel::Qm) {
+        result = CVistaDialog::DoModal();
+    } else if (Create(parentWindow)) {
+        // Silent and Qm: the same dialog, never shown; the run starts at once.
+        started = true;
+        PostMessage(WM_SFX_START);
+        result = RunModalLoop(false);
+        if (m_hWnd != nullptr) ::DestroyWindow(m_hWnd);
+    }
+    // No window, no run (a session without a desktop, no window resources):
+    // nothing was extracted, and a caller must not read the exit as success.
+    if (!started) resultCode = sfx::exit_code::kBadPackage;
     return result;
 }
 

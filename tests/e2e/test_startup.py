@@ -1,7 +1,9 @@
 """The stub's start-up on real packages under Wine: the configuration block,
 the user-interface levels, the help box and the log on standard output."""
 
+import os
 import re
+import subprocess
 import unittest
 
 import sfxtest
@@ -88,6 +90,26 @@ class StartupTests(SfxTestCase):
             f"MessageBox: text='{BAD_ARCHIVE_TEXT}', type=16",
             "MessageBox return value: 1",
         ])
+
+    def test_a_run_that_cannot_create_its_window_extracts_nothing_and_fails(self):
+        # An X display that does not exist stands in for a session without a
+        # desktop: Wine cannot create the progress dialog, hidden or not. Wine
+        # takes the display from the Linux environment of the program's own
+        # start, so the stub is started by wine itself (not by runreport), and
+        # only the low byte of its exit code reaches Linux.
+        package = self.package()
+        cfg = sfxtest.config()
+        for args in (["/q"], ["/x", sfxtest.win_path(self.path("out")), "/q"], ["/qb"]):
+            with self.subTest(args=args):
+                probe = self.path("probe.txt")
+                script = ('eval "$("$0"/wine-env.sh env "$1")"; export DISPLAY=:9999 SFX_PROBE_REPORT="$2"; '
+                          'shift 2; exec timeout -k 5 60 wine "$@"')
+                result = subprocess.run(["bash", "-c", script, cfg.tools, cfg.wine_dir, sfxtest.win_path(probe),
+                                         sfxtest.win_path(package), *args],
+                                        capture_output=True, timeout=90)
+                self.assertEqual(result.returncode, BAD_PACKAGE & 0xFF, result.stderr.decode(errors="replace"))
+                self.assertIsNone(sfxtest.read_probe_report(probe), "the setup ran")
+                self.assertFalse(os.path.exists(self.path("out")), "files were extracted")
 
     def test_stub_without_a_block_is_a_damaged_package(self):
         result = self.run_wine(sfxtest.win_bin("sfxstub.exe"), ["/q"])
