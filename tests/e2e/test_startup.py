@@ -98,6 +98,12 @@ class StartupTests(SfxTestCase):
         # start, so the stub is started by wine itself (not by runreport), and
         # only the low byte of its exit code reaches Linux.
         package = self.package()
+        # A program that starts Wine's desktop process passes its display on
+        # to it, and a desktop without a display fails every later window of
+        # the prefix. The help box keeps a sound desktop up meanwhile.
+        helper = self.start(package, ["/?"])
+        box = sfxtest.wait_window(title="Setup Self-Extractor", pid=helper.pid, timeout_ms=20000)
+        self.assertIsNotNone(box, "the help box did not appear")
         cfg = sfxtest.config()
         for args in (["/q"], ["/x", sfxtest.win_path(self.path("out")), "/q"], ["/qb"]):
             with self.subTest(args=args):
@@ -110,6 +116,8 @@ class StartupTests(SfxTestCase):
                 self.assertEqual(result.returncode, BAD_PACKAGE & 0xFF, result.stderr.decode(errors="replace"))
                 self.assertIsNone(sfxtest.read_probe_report(probe), "the setup ran")
                 self.assertFalse(os.path.exists(self.path("out")), "files were extracted")
+        sfxtest.send_keys("ENTER", hwnd=box["hwnd"])
+        self.assertExitCode(helper.wait(30), 0)
 
     def test_stub_without_a_block_is_a_damaged_package(self):
         result = self.run_wine(sfxtest.win_bin("sfxstub.exe"), ["/q"])
