@@ -28,6 +28,9 @@ completion note). "+setup" rows: `/q` of a package whose archive also holds
 setupprobe.exe as setup.exe: extraction into the temporary folder, the setup
 start (it exits at once), the one-second pause after it and the removal of
 the folder. The reference row of both is `7zz x` of the same archive.
+Last, the peak working set of gui_baseline.exe (bench/GuiBaseline.cpp): a
+hidden progress dialog and a worker thread, nothing else, the floor of any
+silent extractor's memory under this Wine.
 """
 
 import argparse
@@ -276,6 +279,19 @@ class Runner:
         return (int(facts["elapsed_ms"]) / 1000.0, cpu, int(facts["peak_working_set"]), int(facts["exit"]))
 
 
+def measure_gui_baseline(runner, bin_dir, runs):
+    """The largest peak working set of gui_baseline.exe over the runs: what
+    the window system and a second thread cost any silent extractor here."""
+    peaks = []
+    for _ in range(runs):
+        _, _, peak, code = runner.run(cmdline([win_path(os.path.join(bin_dir, "gui_baseline.exe"))]),
+                                      "gui_baseline.exe")
+        if code != 0:
+            raise RuntimeError(f"gui_baseline ended with {code}")
+        peaks.append(peak)
+    return max(peaks)
+
+
 def same_tree(a, b):
     """Both folders hold the same files with the same bytes."""
     def listing(root):
@@ -388,7 +404,7 @@ def main():
 
     if not args.no_build and not args.inputs_only:
         subprocess.run(["cmake", "--build", mingw, "-j2", "--target", "sfxstub", "setupprobe", "memprobe",
-                        "7z_reference"], check=True)
+                        "gui_baseline", "7z_reference"], check=True)
         subprocess.run(["cmake", "--build", native, "-j2", "--target", "sfxpack", "config_search_bench"],
                        check=True)
     sevenzip = shutil.which("7zz")
@@ -436,12 +452,17 @@ def main():
                 results = measure_case(runner, case, package, archive, reference, work, args.runs, True)
                 rows.append(summarise(f"{case}) {CASES[case]['name']} +setup", results))
                 print_table(rows[-1:], args.runs)
+            baseline = measure_gui_baseline(runner, bin_dir, args.runs)
         finally:
             if not display_was_up:
                 # Stops Xvfb and the wineserver and unmounts the tests' small file system.
                 subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "down", wine_dir], check=False)
         print("\n=== all cases")
         print_table(rows, args.runs)
+        empty = next((r for r in rows if r["label"] == f"6) {CASES['6']['name']}"), None)
+        print(f"\nGUI baseline (gui_baseline.exe: a hidden progress dialog and a worker thread, nothing else): "
+              f"peak {baseline / MIB:.1f} MiB"
+              + (f" = {baseline / empty['ref_mem']:.2f} x 7zz's peak of case 6" if empty else ""))
 
     if not args.skip_search:
         print("\n=== configuration-block search (native)")
