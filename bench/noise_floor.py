@@ -14,7 +14,6 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 
 import run as bench
@@ -27,10 +26,7 @@ def main():
     parser.add_argument("--sets", type=int, default=4)
     args = parser.parse_args()
 
-    native = os.path.abspath(os.environ.get("SFX_BENCH_NATIVE", os.path.join(bench.ROOT, "build")))
-    mingw = os.path.abspath(os.environ.get("SFX_BENCH_MINGW", os.path.join(native, "mingw")))
-    wine_dir = os.path.abspath(os.environ.get("SFX_BENCH_WINE", os.path.join(native, "wine")))
-    work = os.path.abspath(os.environ.get("SFX_BENCH_WORK", os.path.join(native, "bench")))
+    _, mingw, wine_dir, work = bench.bench_folders()
     archive = os.path.join(work, "inputs", f"case{args.case}.7z")
     if not os.path.exists(archive):
         sys.exit(f"{archive} is missing: run bench/run.py --inputs-only first")
@@ -39,29 +35,22 @@ def main():
     shutil.copyfile(reference, twin)
     out = os.path.join(work, "out-noise")
 
-    display_was_up = os.path.exists(os.path.join(wine_dir, "xvfb.pid"))
-    subprocess.run([os.path.join(bench.TOOLS, "wine-env.sh"), "up", wine_dir], check=True)
-    try:
-        measure(args, bench.Runner(mingw, wine_dir, work), reference, twin, archive, out)
-    finally:
-        shutil.rmtree(out, ignore_errors=True)
-        if not display_was_up:
-            subprocess.run([os.path.join(bench.TOOLS, "wine-env.sh"), "down", wine_dir], check=False)
+    with bench.wine_display(wine_dir):
+        try:
+            measure(args, bench.Runner(mingw, wine_dir, work), reference, twin, archive, out)
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
     return 0
 
 
 def measure(args, runner, reference, twin, archive, out):
-    password = bench.PASSWORD if any(s.startswith("-p") for s in bench.CASES[args.case]["switches"]) else None
     for number in range(1, args.sets + 1):
         times = {reference: [], twin: []}
         for run in range(args.runs):
             # The order swaps every round, as in bench/run.py.
             for program in (reference, twin) if run % 2 == 0 else (twin, reference):
                 shutil.rmtree(out, ignore_errors=True)
-                command = [bench.win_path(program), "x", "-y", "-bso0", "-bsp0", "-o" + bench.win_path(out)]
-                if password:
-                    command.append("-p" + password)
-                elapsed, _, _, code = runner.run(bench.cmdline(command + [bench.win_path(archive)]),
+                elapsed, _, _, code = runner.run(bench.reference_line(program, args.case, archive, out),
                                                  os.path.basename(program))
                 if code != 0:
                     sys.exit(f"{os.path.basename(program)} ended with {code}")

@@ -34,6 +34,7 @@ silent extractor's memory under this Wine.
 """
 
 import argparse
+import contextlib
 import filecmp
 import json
 import os
@@ -308,14 +309,49 @@ def same_tree(a, b):
     return not mismatch and not errors
 
 
+def case_password(case):
+    """The password of the case's archive, or None."""
+    return PASSWORD if any(s.startswith("-p") for s in CASES[case]["switches"]) else None
+
+
+def reference_line(reference, case, archive, out):
+    """The command line of `7zz x` extracting the case's archive into out."""
+    args = [reference, "x", "-y", "-bso0", "-bsp0", "-o" + win_path(out)]
+    password = case_password(case)
+    if password:
+        args.append("-p" + password)
+    return cmdline(args + [win_path(archive)])
+
+
+def bench_folders():
+    """(native tree, mingw tree, Wine environment, work folder) from the
+    environment variables at the top of this file."""
+    native = os.path.abspath(os.environ.get("SFX_BENCH_NATIVE", os.path.join(ROOT, "build")))
+    mingw = os.path.abspath(os.environ.get("SFX_BENCH_MINGW", os.path.join(native, "mingw")))
+    wine_dir = os.path.abspath(os.environ.get("SFX_BENCH_WINE", os.path.join(native, "wine")))
+    work = os.path.abspath(os.environ.get("SFX_BENCH_WORK", os.path.join(native, "bench")))
+    return native, mingw, wine_dir, work
+
+
+@contextlib.contextmanager
+def wine_display(wine_dir):
+    """The tests' Wine environment up while the block runs; taken down after
+    it unless it was up before."""
+    display_was_up = os.path.exists(os.path.join(wine_dir, "xvfb.pid"))
+    subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "up", wine_dir], check=True)
+    try:
+        yield
+    finally:
+        if not display_was_up:
+            # Stops Xvfb and the wineserver and unmounts the tests' small file system.
+            subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "down", wine_dir], check=False)
+
+
 def measure_case(runner, case, package, archive, reference, work, runs, setup_row):
     out_stub, out_ref = os.path.join(work, "out-stub"), os.path.join(work, "out-ref")
     probe_report = os.path.join(work, "setupprobe-report.txt")
-    password = PASSWORD if any(s.startswith("-p") for s in CASES[case]["switches"]) else None
-    ref_args = [reference, "x", "-y", "-bso0", "-bsp0", "-o" + win_path(out_ref)]
-    if password:
-        ref_args.append("-p" + password)
-    ref_line = cmdline(ref_args + [win_path(archive)])
+    password = case_password(case)
+    ref_line = reference_line(reference, case, archive, out_ref)
     if setup_row:
         stub_line = cmdline([win_path(package), "/q"])
     else:
@@ -391,10 +427,7 @@ def main():
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)  # tables appear as each case ends, also in a log file
 
-    native = os.path.abspath(os.environ.get("SFX_BENCH_NATIVE", os.path.join(ROOT, "build")))
-    mingw = os.path.abspath(os.environ.get("SFX_BENCH_MINGW", os.path.join(native, "mingw")))
-    wine_dir = os.path.abspath(os.environ.get("SFX_BENCH_WINE", os.path.join(native, "wine")))
-    work = os.path.abspath(os.environ.get("SFX_BENCH_WORK", os.path.join(native, "bench")))
+    native, mingw, wine_dir, work = bench_folders()
     cases = [c.strip() for c in args.cases.split(",") if c.strip()]
     setup_cases = [] if args.no_setup else (
         cases if args.setup_cases is None else [c.strip() for c in args.setup_cases.split(",") if c.strip()])
@@ -437,32 +470,28 @@ def main():
         return 0
 
     rows = []
+    empty_reference_peak = None  # 7zz's peak of case 6, when it ran
     if cases or setup_cases:
-        display_was_up = os.path.exists(os.path.join(wine_dir, "xvfb.pid"))
-        subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "up", wine_dir], check=True)
-        try:
+        with wine_display(wine_dir):
             runner = Runner(mingw, wine_dir, work)
             for case in cases:
                 package, archive = packages[case, "x"]
                 results = measure_case(runner, case, package, archive, reference, work, args.runs, False)
                 rows.append(summarise(f"{case}) {CASES[case]['name']}", results))
                 print_table(rows[-1:], args.runs)
+                if case == "6":
+                    empty_reference_peak = rows[-1]["ref_mem"]
             for case in setup_cases:
                 package, archive = packages[case, "setup"]
                 results = measure_case(runner, case, package, archive, reference, work, args.runs, True)
                 rows.append(summarise(f"{case}) {CASES[case]['name']} +setup", results))
                 print_table(rows[-1:], args.runs)
             baseline = measure_gui_baseline(runner, bin_dir, args.runs)
-        finally:
-            if not display_was_up:
-                # Stops Xvfb and the wineserver and unmounts the tests' small file system.
-                subprocess.run([os.path.join(TOOLS, "wine-env.sh"), "down", wine_dir], check=False)
         print("\n=== all cases")
         print_table(rows, args.runs)
-        empty = next((r for r in rows if r["label"] == f"6) {CASES['6']['name']}"), None)
         print(f"\nGUI baseline (gui_baseline.exe: a hidden progress dialog and a worker thread, nothing else): "
               f"peak {baseline / MIB:.1f} MiB"
-              + (f" = {baseline / empty['ref_mem']:.2f} x 7zz's peak of case 6" if empty else ""))
+              + (f" = {baseline / empty_reference_peak:.2f} x 7zz's peak of case 6" if empty_reference_peak else ""))
 
     if not args.skip_search:
         print("\n=== configuration-block search (native)")
