@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "FreshExtractFolder.h"
+#include "HeldRunFiles.h"
 #include "ReadConfigBlock.h"
 #include "SelfExtractingDlg.h"
 #include "UnzipLanguageDlg.h"
@@ -215,7 +216,10 @@ void CApp::ShowHelp() {
 
 bool CApp::ReadConfiguration(const std::wstring& executablePath) {
     std::wstring text;
-    const riviru::HResult hr = ReadConfigBlock(executablePath, text);
+    // Opened once: every later read of the package goes through this handle,
+    // and nobody can change, rename or replace the file while it is held.
+    riviru::HResult hr = package_.Open(executablePath);
+    if (hr == riviru::kOk) hr = ReadConfigBlock(package_, text, archiveOffset_);
     if (hr != riviru::kOk) {
         const std::wstring message = hr == riviru::kInvalidData
                                          ? strings.GetString(L"SfxErrorBadArchive")
@@ -226,12 +230,16 @@ bool CApp::ReadConfiguration(const std::wstring& executablePath) {
     }
     config.Parse(text);
     ApplyStartupValues();
+    // The archive /e names is held as well; one that cannot be opened is
+    // left to the extraction, whose error names it.
+    if (!archivePath.empty()) namedArchive_.Open(archivePath);
     return true;
 }
 
 bool CApp::CheckPackage() {
     if (!archivePath.empty()) return true;  // /e names another archive: nothing to check
-    const std::wstring message = VerifyPackage(strings);
+    const std::wstring message =
+        package_.IsOpen() ? VerifyPackageFile(package_, strings) : VerifyPackage(strings);
     if (message.empty()) return true;
     DoMessageBox(message, MB_ICONERROR, 0);
     exitCode = sfx::exit_code::kBadPackage;
@@ -252,8 +260,10 @@ bool CApp::FixExtractFolder() {
         exitCode = sfx::exit_code::kBadPackage;
         return false;
     }
-    // Created here, by this run alone, before anything is extracted into it.
-    const HRESULT created = CreateFreshExtractFolder(std::wstring(temp, length), extractDir);
+    // Created here, by this run alone, before anything is extracted into it,
+    // and held until it is removed.
+    HeldFolder fresh;
+    const HRESULT created = CreateFreshExtractFolder(std::wstring(temp, length), fresh);
     if (FAILED(created)) {
         DoMessageBox(L"Could not create the extraction folder in \"" + std::wstring(temp, length) + L"\".\n\n" +
                          riviru::FormatErrorText(static_cast<int>(created)),
@@ -261,6 +271,8 @@ bool CApp::FixExtractFolder() {
         exitCode = sfx::exit_code::kBadPackage;
         return false;
     }
+    extractDir = fresh.Path();
+    extractFolder_ = std::make_shared<HeldFolder>(std::move(fresh));
     return true;
 }
 
@@ -333,7 +345,16 @@ void CApp::ApplyStartupValues() {
 }
 
 int CApp::RunProgressDialog(const sfx::SfxSettings& settings) {
-    CSelfExtractingDlg dialog(nullptr, settings, strings);
+    HeldRunFiles files;
+    files.package = package_.IsOpen() ? &package_ : nullptr;
+    if (archivePath.empty()) {
+        files.archive = files.package;
+        files.archiveOffset = archiveOffset_;
+    } else if (namedArchive_.IsOpen()) {
+        files.archive = &namedArchive_;
+    }
+    files.folder = extractFolder_;
+    CSelfExtractingDlg dialog(nullptr, settings, strings, std::move(files));
     // The dialog is the main window while it runs: message boxes of the run
     // are owned by it, and the routing asks whether it is visible.
     SetMainWnd(&dialog);

@@ -4,9 +4,13 @@
 // the process: it logs the request and decides from the user-interface level
 // whether the box is shown.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "HeldFolder.h"
+#include "PackageFile.h"
 #include "common/setup/InstallStringResources.h"
 #include "framework/WinApp.h"
 #include "riviru/ui/CFontOccManager.h"
@@ -73,6 +77,13 @@ private:
     bool extractOnlyFromConfig = false;
     sfx::OverwriteAnswer overwriteAnswer = sfx::OverwriteAnswer::YesToAll;
     kvmsi::InstallStringResources strings;
+
+    // Held from the first read to the end of the run: the package (and the
+    // archive /e names), and a normal run's extraction folder.
+    PackageFile package_;
+    PackageFile namedArchive_;
+    std::uint64_t archiveOffset_ = 0;
+    std::shared_ptr<HeldFolder> extractFolder_;
 
     bool comInitialized_ = false;
     riviru::CFontOccManager fontManager_;

@@ -10,6 +10,9 @@
 #include "MyOpenCallback.h"
 #include "SfxMessages.h"
 #include "engine/ExtractionTimeArchive.h"
+#include "engine/PackageInStream.h"
+#include "sfx/EntryPath.h"
+#include "sfx/ExtractFolder.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
@@ -20,6 +23,9 @@ namespace {
 // Shell32's folder creation (ordinal 165): creates the folder with all missing
 // parents and returns a Win32 error code.
 using CreateFolderFunction = int(WINAPI*)(HWND owner, const wchar_t* path);
+
+// How far into the file the engine looks for the archive by default.
+constexpr std::uint64_t kEngineSearchLimit = 1u << 23;
 
 std::wstring WithTrailingBackslash(std::wstring path) {
     if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
@@ -42,6 +48,10 @@ bool CExtractThread::Start(const ExtractThreadParams& params) {
     extractDir = params.extractDir;
     deleteOnFailure = params.deleteOnFailure;
     folderCreated = params.folderCreated;
+    archive = params.archive;
+    archiveOffset = params.archiveOffset;
+    folder = params.folder;
+    if (folder) extractDir = folder->Path();
     return CMfcWorkerThread::Start(0);
 }
 
@@ -68,6 +78,12 @@ std::uint32_t CExtractThread::Run() {
 }
 
 void CExtractThread::CreateExtractDir() {
+    if (folderCreated && folder) {
+        // Held since its creation: nothing can have replaced it.
+        if (folder->IsHeld()) return;
+        currentItem = extractDir;
+        throw CSystemException(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    }
     const DWORD attributes = ::GetFileAttributesW(extractDir.c_str());
     if (folderCreated) {
         // The folder this run made: anything else in its place (it was
@@ -100,8 +116,55 @@ void CExtractThread::CreateExtractDir() {
     }
 }
 
+HRESULT CExtractThread::CheckEntry(const std::wstring& entry, bool isFolder) {
+    currentItem = entry;
+    // The engine would turn such names into harmless ones; an entry that
+    // names a place outside the folder, a stream or a device is refused as
+    // damaged data before the engine opens anything for it.
+    if (!sfx::IsSafeEntryPath(entry)) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    return CheckNoLinkOnTheWay(entry, isFolder);
+}
+
+HRESULT CExtractThread::CheckNoLinkOnTheWay(const std::wstring& entry, bool isFolder) {
+    // Every folder on the way that exists already, and the entry itself in a
+    // folder the run did not make, must be no link: writing through one
+    // would write outside the folder. What does not exist yet is created by
+    // the engine as a plain folder.
+    const std::size_t end = entry.size();
+    for (std::size_t at = 0; at < end;) {
+        std::size_t next = entry.find_first_of(L"\\/", at);
+        if (next == std::wstring::npos) next = end;
+        const bool last = next == end;
+        at = next + 1;
+        if (last && !isFolder && folderCreated) break;
+        const std::wstring part = entry.substr(0, next);
+        if (!last && plainFolders.count(part) != 0) continue;
+        const std::wstring path = sfx::JoinPath(extractDir, part);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) break;
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            currentItem = path;
+            return HRESULT_FROM_WIN32(ERROR_CANT_ACCESS_FILE);
+        }
+        if (!last) plainFolders.insert(part);
+    }
+    return S_OK;
+}
+
 void CExtractThread::Extract() {
     CreateExtractDir();
+    plainFolders.clear();
+
+    // The archive comes through the run's held handle; a worker started
+    // without one holds the file itself for the extraction. A file that
+    // cannot be opened is left to the engine, whose error names it.
+    PackageFile ownArchive;
+    const PackageFile* source = archive;
+    if (source == nullptr && ownArchive.Open(archivePath) == riviru::kOk) source = &ownArchive;
+    CMyComPtr<IInStream> archiveStream;
+    if (source != nullptr) archiveStream = new sfx::engine::PackageInStream(*source);
+    const sfx::engine::ScopedExtractionHooks hooks(
+        archiveStream, [this](const std::wstring& entry, bool isFolder) { return CheckEntry(entry, isFolder); });
 
     sfx::engine::CodecRegistry codecs;
     const HRESULT loaded = sfx::engine::LoadCodecs(codecs);
@@ -138,7 +201,14 @@ void CExtractThread::Extract() {
     // stays allocated for the whole extraction. The same archives open.
     CObjectVector<COpenType> types;
     if (const int sevenZip = sfx::engine::Find7zFormat(*codecs.get()); sevenZip >= 0) {
-        types.AddNew().FormatIndex = sevenZip;
+        COpenType& type = types.AddNew();
+        type.FormatIndex = sevenZip;
+        // The handler searches the first 8 MiB unless told otherwise; a
+        // package whose stub is larger has its archive further on.
+        if (archiveOffset > kEngineSearchLimit) {
+            type.MaxStartOffset = archiveOffset;
+            type.MaxStartOffset_Defined = true;
+        }
     }
     const CIntVector excludedFormats;
     UString errorMessage;
@@ -163,6 +233,14 @@ void CExtractThread::Extract() {
 void CExtractThread::CleanUp() noexcept {
     if (!deleteOnFailure) return;
     Post(WM_SFX_DELETING);
+    if (folder) {
+        try {
+            // Whatever cannot be removed stays; nobody is told.
+            folder->Remove();
+        } catch (...) {
+        }
+        return;
+    }
     try {
         // Whatever cannot be removed stays; nobody is told.
         riviru::RemoveFolderTree(extractDir, riviru::FolderRemoveFlags::RemoveRoot |

@@ -8,20 +8,34 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "HeldFolder.h"
+#include "PackageFile.h"
 #include "framework/MfcWorkerThread.h"
 
 // What the dialog gives the worker before each start.
 struct ExtractThreadParams {
     HWND window = nullptr;         // the progress dialog; every message goes here
     std::wstring archivePath;      // the archive file; the engine finds the archive inside it
+    // The run's held handle on archivePath; every byte of the archive is read
+    // through it. Null: the worker opens archivePath itself, the same way.
+    const PackageFile* archive = nullptr;
+    // Where the archive begins in the file when that is known (after the
+    // configuration block of a package); 0: the engine searches its usual
+    // first 8 MiB.
+    std::uint64_t archiveOffset = 0;
     std::wstring extractDir;       // the folder to extract into, created when missing (see folderCreated)
     bool deleteOnFailure = false;  // remove extractDir with its contents after a failure or a cancel
     // extractDir was created by this run (a normal run): it is used only as
     // the plain folder it was made, never created or replaced by the worker.
     bool folderCreated = false;
+    // The folder this run created and holds (a normal run): extracted into
+    // while held, and removed through its handle after a failure or a cancel.
+    std::shared_ptr<HeldFolder> folder;
 };
 
 class CExtractThread : public riviru::CMfcWorkerThread {
@@ -48,6 +62,11 @@ private:
 
     void Extract();
     void CreateExtractDir();
+    // The check of each entry before the engine creates it: a name that
+    // leads outside the folder, to a stream or a device, and a link (or
+    // junction) on the way to it under the folder, are refused.
+    HRESULT CheckEntry(const std::wstring& entry, bool isFolder);
+    HRESULT CheckNoLinkOnTheWay(const std::wstring& entry, bool isFolder);
     void CleanUp() noexcept;
     void Post(unsigned int message) const noexcept;
 
@@ -56,6 +75,11 @@ private:
     std::wstring extractDir;
     bool deleteOnFailure = false;
     bool folderCreated = false;
+    const PackageFile* archive = nullptr;
+    std::uint64_t archiveOffset = 0;
+    std::shared_ptr<HeldFolder> folder;
+    // Folders under extractDir already found to be no link in this run.
+    std::unordered_set<std::wstring> plainFolders;
     // The entry being extracted, relative to extractDir; extractDir itself
     // when creating that folder failed.
     std::wstring currentItem;

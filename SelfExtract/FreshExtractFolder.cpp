@@ -2,6 +2,7 @@
 
 #include <ntsecapi.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <limits>
 
@@ -35,11 +36,10 @@ bool IsProcessElevated() noexcept {
     return elevation.TokenIsElevated != 0;
 }
 
-HRESULT CreateFreshExtractFolder(const std::wstring& parent, std::wstring& folder,
+HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
                                  const sfx::RandomBytes& random) {
     try {
         riviru::win::unique_local descriptor;
-        SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, FALSE};
         if (IsProcessElevated()) {
             PSECURITY_DESCRIPTOR converted = nullptr;
             if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kElevatedFolderSddl, SDDL_REVISION_1,
@@ -47,19 +47,41 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, std::wstring& folde
                 return LastError();
             }
             descriptor.reset(converted);
-            attributes.lpSecurityDescriptor = converted;
         }
+        // A temporary folder that does not exist (yet) is made, as every
+        // missing folder above an extraction folder is; only the fresh folder
+        // itself must be new.
+        const int made = ::SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
+        if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
+            return HRESULT_FROM_WIN32(static_cast<DWORD>(made));
+        }
+        const riviru::win::unique_file parentFolder(::CreateFileW(
+            parent.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!parentFolder) return LastError();
         for (int attempt = 0; attempt < kFreshFolderTries; ++attempt) {
             const std::wstring name = sfx::MakeRandomFolderName(random);
             if (name.empty()) return NTE_FAIL;
-            const std::wstring path = sfx::JoinPath(parent, name);
-            // CreateDirectoryW never opens what exists: a folder, a file or a
-            // link of that name (even a dangling one) makes it fail.
-            if (::CreateDirectoryW(path.c_str(), &attributes)) {
-                folder = path + L'\\';
-                return S_OK;
+            // Created and opened in one step: there is no moment in which
+            // another process could put something else under the name.
+            riviru::win::unique_handle created;
+            const DWORD error = riviru::CreateFolderIn(
+                parentFolder.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                FILE_SHARE_READ | FILE_SHARE_WRITE, descriptor.get(), created);
+            if (error == ERROR_ALREADY_EXISTS) continue;
+            if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
+            riviru::HandleFacts facts;
+            if (!riviru::QueryHandleFacts(created.get(), facts)) return LastError();
+            if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+                (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
             }
-            if (::GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+            std::wstring path = riviru::FinalPathOf(created.get());
+            if (path.empty()) path = sfx::JoinPath(parent, name);
+            if (path.back() != L'\\') path += L'\\';
+            folder = HeldFolder(std::move(created), std::move(path), facts);
+            return S_OK;
         }
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
     } catch (...) {

@@ -1,6 +1,7 @@
 // The extraction folder of a normal run: a folder with a random name that
 // this run itself has just created, so nobody can have prepared it (planted
-// files, a link to elsewhere) beforehand.
+// files, a link to elsewhere) beforehand, and that it holds from the moment
+// of its creation, so nobody can exchange it afterwards.
 #pragma once
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "HeldFolder.h"
 #include "sfx/ExtractFolder.h"
 
 // Random bytes of the system's cryptographic generator (RtlGenRandom).
@@ -17,14 +19,16 @@ bool SystemRandomBytes(std::uint8_t* buffer, std::size_t size) noexcept;
 constexpr int kFreshFolderTries = 16;
 
 // Creates parent + a name of sfx::MakeRandomFolderName(random) as a new
-// folder: a name that exists already in any form (folder, file, link) is
-// never used, another is drawn, at most kFreshFolderTries times. In an
-// elevated process the folder gets a protected DACL that grants access to
-// administrators and SYSTEM only. folder receives the path with a trailing
-// backslash. Returns S_OK, the creation's error as an HRESULT,
-// HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when every name was taken, or
-// NTE_FAIL when the random source failed.
-HRESULT CreateFreshExtractFolder(const std::wstring& parent, std::wstring& folder,
+// folder, creating parent first with whatever of it is missing. The folder is
+// created and opened in one step, relative to a handle on parent: a name
+// that exists already in any form (folder, file, link) is never opened or
+// used, another is drawn, at most kFreshFolderTries times. In an elevated
+// process the folder gets a protected DACL that grants access to
+// administrators and SYSTEM only. folder receives the held folder; its path
+// is the one the system gives for the handle. Returns S_OK, the failure's
+// error as an HRESULT, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when every
+// name was taken, or NTE_FAIL when the random source failed.
+HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
                                  const sfx::RandomBytes& random = SystemRandomBytes);
 
 // Whether the process token is elevated (TokenElevation); false when that

@@ -1,34 +1,28 @@
 #include "ReadConfigBlock.h"
 
-#include <windows.h>
-
-#include "riviru/win/UniqueResource.h"
 #include "sfx/ConfigBlock.h"
 
-namespace {
-
-// Never success for a failure, even when the system left no error code.
-riviru::HResult LastError() noexcept {
-    const DWORD error = ::GetLastError();
-    return error == 0 ? riviru::kFail : riviru::HResultFromWin32(error);
+riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text, std::uint64_t& archiveOffset) {
+    text.clear();
+    archiveOffset = 0;
+    std::uint64_t size = 0;
+    if (const riviru::HResult hr = package.Size(size); hr != riviru::kOk) return hr;
+    // An empty file cannot be mapped, and it cannot hold a block either.
+    if (size == 0) return riviru::kInvalidData;
+    PackageView view;
+    if (const riviru::HResult hr = package.Map(sfx::kConfigScanLimit, view); hr != riviru::kOk) return hr;
+    const std::size_t scanned = sfx::ConfigScanSize(view.Size());
+    const riviru::HResult hr = sfx::ReadConfigBlockFromMemory(view.Data(), scanned, text);
+    if (hr == riviru::kOk) {
+        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned)) archiveOffset = location->EndOffset();
+    }
+    return hr;
 }
-
-}  // namespace
 
 riviru::HResult ReadConfigBlock(const std::wstring& path, std::wstring& text) {
     text.clear();
-    riviru::win::unique_file file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return LastError();
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return LastError();
-    const std::size_t mappedSize = sfx::ConfigScanSize(static_cast<std::uint64_t>(size.QuadPart));
-    // An empty file cannot be mapped, and it cannot hold a block either.
-    if (mappedSize == 0) return riviru::kInvalidData;
-    riviru::win::unique_handle mapping(
-        ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return LastError();
-    riviru::win::unique_view view(::MapViewOfFileEx(mapping.get(), FILE_MAP_READ, 0, 0, mappedSize, nullptr));
-    if (!view) return LastError();
-    return sfx::ReadConfigBlockFromMemory(static_cast<const std::uint8_t*>(view.get()), mappedSize, text);
+    PackageFile package;
+    if (const riviru::HResult hr = package.Open(path, 1); hr != riviru::kOk) return hr;
+    std::uint64_t archiveOffset = 0;
+    return ReadConfigBlock(package, text, archiveOffset);
 }

@@ -2,20 +2,12 @@
 
 #include <windows.h>
 
-#include "riviru/win/UniqueResource.h"
 #include "sfx/PeHeaders.h"
 
 namespace {
 
-constexpr int kOpenAttempts = 5;
-constexpr DWORD kRetryDelayMs = 250;
-constexpr ULONGLONG kMappedLimit = 100ull * 1024 * 1024;
-constexpr riviru::HResult kSharingViolation = riviru::HResultFromWin32(ERROR_SHARING_VIOLATION);
+constexpr std::uint64_t kMappedLimit = 100ull * 1024 * 1024;
 constexpr riviru::HResult kNotAnExecutable = riviru::HResultFromWin32(ERROR_RESOURCE_DATA_NOT_FOUND);
-
-riviru::HResult LastError() noexcept {
-    return static_cast<riviru::HResult>(riviru::win::LastErrorHResult());
-}
 
 // The error the resource function just left; 0 when it left none.
 riviru::HResult ResourceError() noexcept {
@@ -24,34 +16,11 @@ riviru::HResult ResourceError() noexcept {
 
 }  // namespace
 
-// The packaging tool or a virus scanner may still hold the file for a moment.
-// The first attempt is made at once: only a sharing violation is worth a wait,
-// and the last attempt still comes a full second after the first.
-riviru::HResult OpenForResourceReading(const std::wstring& path, riviru::win::unique_file& file) {
-    for (int attempt = 1;; ++attempt) {
-        if (attempt > 1) ::Sleep(kRetryDelayMs);
-        file.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file) return riviru::kOk;
-        const riviru::HResult hr = LastError();
-        if (hr != kSharingViolation || attempt == kOpenAttempts) return hr;
-    }
-}
-
-FileResourceBytes ReadFileResource(const std::wstring& path, const std::wstring& name) {
-    riviru::win::unique_file file;
-    if (const riviru::HResult hr = OpenForResourceReading(path, file); hr != riviru::kOk) return {hr, {}};
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return {LastError(), {}};
-    const auto fileSize = static_cast<ULONGLONG>(size.QuadPart);
-    const auto mappedSize = static_cast<std::size_t>(fileSize < kMappedLimit ? fileSize : kMappedLimit);
-
-    riviru::win::unique_handle mapping(
-        ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return {LastError(), {}};
-    riviru::win::unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, mappedSize));
-    if (!view) return {LastError(), {}};
-    const auto* begin = static_cast<const std::uint8_t*>(view.get());
+FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& name) {
+    PackageView view;
+    if (const riviru::HResult hr = file.Map(kMappedLimit, view); hr != riviru::kOk) return {hr, {}};
+    const std::uint8_t* begin = view.Data();
+    const std::size_t mappedSize = view.Size();
     if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return {kNotAnExecutable, {}};
     // The resource functions follow the header offsets of the file: they
     // must not lead past the mapped bytes.
@@ -79,4 +48,10 @@ FileResourceBytes ReadFileResource(const std::wstring& path, const std::wstring&
         return {riviru::kInvalidData, {}};
     }
     return {riviru::kOk, std::vector<std::uint8_t>(data, data + length)};
+}
+
+FileResourceBytes ReadFileResource(const std::wstring& path, const std::wstring& name) {
+    PackageFile file;
+    if (const riviru::HResult hr = file.Open(path); hr != riviru::kOk) return {hr, {}};
+    return ReadFileResource(file, name);
 }

@@ -89,11 +89,12 @@ ItemIdList ParsePath(const std::wstring& path, const char* what) {
 }  // namespace
 
 CSelfExtractingDlg::CSelfExtractingDlg(HWND parent, const sfx::SfxSettings& runSettings,
-                                       const riviru::IStringResources& stringTable)
+                                       const riviru::IStringResources& stringTable, HeldRunFiles runFiles)
     : CVistaDialog(runSettings.progressPretty ? IDD_PROGRESS_PRETTY : IDD_PROGRESS, parent),
       parentWindow(parent),
       settings(runSettings),
-      strings(stringTable) {}
+      strings(stringTable),
+      files(std::move(runFiles)) {}
 
 CSelfExtractingDlg::~CSelfExtractingDlg() = default;
 
@@ -251,9 +252,12 @@ void CSelfExtractingDlg::OnStart() {
     }
     extractParams.window = m_hWnd;
     extractParams.archivePath = settings.archivePath;
+    extractParams.archive = files.archive;
+    extractParams.archiveOffset = files.archiveOffset;
     extractParams.extractDir = settings.extractDir;
     extractParams.deleteOnFailure = !settings.extractOnly;
     extractParams.folderCreated = !settings.extractOnly;
+    if (!settings.extractOnly) extractParams.folder = files.folder;
     extractThread.Start(extractParams);
 }
 
@@ -265,7 +269,7 @@ void CSelfExtractingDlg::ShowError(const std::wstring& text) {
 void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
     if (settings.uiLevel == sfx::UiLevel::Silent) return;  // the failed end follows
     if (!settings.extractOnly && error.kind == ExtractionErrorKind::SystemError && error.code == kDiskFull) {
-        retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize);
+        retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize, &files.folder);
         return;
     }
     SetProgressState(2);
@@ -288,6 +292,7 @@ void CSelfExtractingDlg::OnExtractFailed() {
     SetStatusText(strings.GetString(L"SfxProgressText"));
     extractThread.Wait();
     extractParams.extractDir = settings.extractDir;
+    extractParams.folder = files.folder;
     extractThread.Start(extractParams);
 }
 
@@ -313,7 +318,10 @@ void CSelfExtractingDlg::OnExtractDone() {
 void CSelfExtractingDlg::LaunchSetup() {
     SetStatusText(strings.GetString(L"StartSetup"));
     ::EnableWindow(GetDlgItem(kCancelButton), FALSE);
-    setupThread.Begin(BuildSetupStartInfo(m_hWnd, settings));
+    SetupStartInfo info = BuildSetupStartInfo(m_hWnd, settings);
+    info.package = files.package;
+    info.folder = files.folder;
+    setupThread.Begin(info);
 }
 
 void CSelfExtractingDlg::OnSetupDone(WPARAM code, LPARAM setupRan) {

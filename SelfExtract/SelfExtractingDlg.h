@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ExtractThread.h"
+#include "HeldRunFiles.h"
 #include "SetupThread.h"
 #include "framework/Controls.h"
 #include "framework/Gdi.h"
@@ -26,7 +27,9 @@ struct ExtractionError;
 
 class CSelfExtractingDlg : public riviru::CVistaDialog {
 public:
-    CSelfExtractingDlg(HWND parent, const sfx::SfxSettings& settings, const riviru::IStringResources& strings);
+    // files: what the run holds; the workers read and extract through it.
+    CSelfExtractingDlg(HWND parent, const sfx::SfxSettings& settings, const riviru::IStringResources& strings,
+                       HeldRunFiles files);
     ~CSelfExtractingDlg() override;
 
     // Visible levels run the ordinary modal dialog, which starts the run
@@ -69,6 +72,7 @@ private:
     HWND parentWindow;
     sfx::SfxSettings settings;
     const riviru::IStringResources& strings;
+    HeldRunFiles files;
     std::int32_t resultCode = 0;
     ExtractThreadParams extractParams;
     CExtractThread extractThread;

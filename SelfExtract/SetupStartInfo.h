@@ -4,7 +4,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "HeldFolder.h"
+#include "PackageFile.h"
 
 struct SetupStartInfo {
     HWND window = nullptr;    // the progress dialog; receives WM_SFX_HIDE and WM_SFX_SETUP_DONE
@@ -13,4 +17,10 @@ struct SetupStartInfo {
     std::wstring setupFile;   // the program or package that is started
     std::wstring params;      // its complete parameter text
     std::int32_t show = SW_SHOWNORMAL;  // show command for the started program
+    // The run's held package, whose values are forwarded; null: the running
+    // executable's file is read.
+    const PackageFile* package = nullptr;
+    // The folder the run holds: removed through its handle instead of
+    // extractDir's path.
+    std::shared_ptr<HeldFolder> folder;
 };

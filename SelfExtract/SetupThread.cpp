@@ -64,7 +64,11 @@ std::uint32_t CSetupThread::Run() {
     errorText.clear();
     if (!info.valuesFile.empty()) {
         try {
-            WriteSetupValues(info.valuesFile);
+            if (info.package != nullptr) {
+                WriteSetupValuesFor(*info.package, info.valuesFile);
+            } else {
+                WriteSetupValues(info.valuesFile);
+            }
         } catch (...) {
             // The setup starts anyway; it finds fewer values or none.
         }
@@ -81,10 +85,16 @@ std::uint32_t CSetupThread::Run() {
             errorText = path->wstring();
     }
 
-    if (!info.extractDir.empty()) {
-        riviru::RemoveFolderTree(info.extractDir, riviru::FolderRemoveFlags::RemoveRoot |
-                                                      riviru::FolderRemoveFlags::Recurse |
-                                                      riviru::FolderRemoveFlags::ClearReadOnly);
+    try {
+        // Whatever cannot be removed stays; the setup's result is what counts.
+        if (info.folder) {
+            info.folder->Remove();
+        } else if (!info.extractDir.empty()) {
+            riviru::RemoveFolderTree(info.extractDir, riviru::FolderRemoveFlags::RemoveRoot |
+                                                          riviru::FolderRemoveFlags::Recurse |
+                                                          riviru::FolderRemoveFlags::ClearReadOnly);
+        }
+    } catch (...) {
     }
     ::PostMessageW(info.window, WM_SFX_SETUP_DONE, static_cast<WPARAM>(result), started ? 1 : 0);
     return 0;

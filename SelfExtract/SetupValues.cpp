@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <exception>
-#include <system_error>
+#include <new>
 #include <vector>
 
 #include "ReadFileResource.h"
-#include "riviru/io/FileDeviceIn.h"
-#include "riviru/io/FileException.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/PeHeaders.h"
 
@@ -21,34 +18,16 @@ constexpr riviru::HResult kNotAnExecutable = riviru::HResultFromWin32(ERROR_RESO
 constexpr riviru::HResult kCutRead = riviru::HResultFromWin32(ERROR_HANDLE_EOF);
 constexpr ULONGLONG kMappedLimit = 100ull * 1024 * 1024;
 
-riviru::HResult LastError() noexcept {
-    return static_cast<riviru::HResult>(riviru::win::LastErrorHResult());
-}
-
-riviru::HResult SystemErrorHResult(const std::error_code& code) noexcept {
-    if (code.category() == std::system_category()) {
-        return riviru::HResultFromWin32(static_cast<std::uint32_t>(code.value()));
-    }
-    return riviru::kFail;
-}
-
 // Whether the file begins with the compound-document signature. The stub's own
-// file never does; the read matters because a file that cannot be opened or
-// read ends the reading with its FileException.
-bool HasCompoundDocumentSignature(const std::wstring& path) {
-    static constexpr std::array<char, 8> kSignature = {'\xD0', '\xCF', '\x11', '\xE0',
-                                                       '\xA1', '\xB1', '\x1A', '\xE1'};
-    riviru::FileDeviceIn<char> device;
-    device.open(boost::filesystem::path(path), riviru::FileOpenMode::In, riviru::FileShareMode::Read);
-    std::array<char, 8> head{};
-    std::int64_t got = 0;
-    while (got < 8) {
-        const std::int64_t n = device.read(head.data() + got, 8 - got);
-        if (n == 0) break;
-        got += n;
-    }
-    device.close();
-    return got == 8 && head == kSignature;
+// file never does; the read matters because a file that cannot be read ends
+// the reading with its error.
+riviru::HResult ReadCompoundDocumentSignature(const PackageFile& file, bool& found) {
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::array<std::uint8_t, 8> head{};
+    std::uint32_t got = 0;
+    const riviru::HResult hr = file.ReadAt(0, head.data(), static_cast<std::uint32_t>(head.size()), got);
+    found = hr == riviru::kOk && got == head.size() && head == kSignature;
+    return hr;
 }
 
 BOOL CALLBACK KeepStampedName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR context) noexcept {
@@ -64,19 +43,11 @@ BOOL CALLBACK KeepStampedName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR context) n
 }
 
 // The names of the stamped resources, in enumeration order.
-riviru::HResult StampedResourceNames(const std::wstring& path, std::vector<std::wstring>& names) {
-    riviru::win::unique_file file;
-    if (const riviru::HResult hr = OpenForResourceReading(path, file); hr != riviru::kOk) return hr;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return LastError();
-    const auto fileSize = static_cast<ULONGLONG>(size.QuadPart);
-    const auto mappedSize = static_cast<std::size_t>(std::min(fileSize, kMappedLimit));
-    riviru::win::unique_handle mapping(
-        ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) return LastError();
-    riviru::win::unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, mappedSize));
-    if (!view) return LastError();
-    const auto* begin = static_cast<const std::uint8_t*>(view.get());
+riviru::HResult StampedResourceNames(const PackageFile& file, std::vector<std::wstring>& names) {
+    PackageView view;
+    if (const riviru::HResult hr = file.Map(kMappedLimit, view); hr != riviru::kOk) return hr;
+    const std::uint8_t* begin = view.Data();
+    const std::size_t mappedSize = view.Size();
     if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return kNotAnExecutable;
     // The resource functions follow the header offsets of the file: they
     // must not lead past the mapped bytes.
@@ -98,56 +69,89 @@ riviru::HResult StampedResourceNames(const std::wstring& path, std::vector<std::
 
 }  // namespace
 
-riviru::HResult ReadStampedResources(const std::wstring& path, sfx::SetupValueMap& values) {
+riviru::HResult ReadStampedResources(const PackageFile& file, sfx::SetupValueMap& values) {
     values.clear();
     std::vector<std::wstring> names;
-    if (const riviru::HResult hr = StampedResourceNames(path, names); hr != riviru::kOk) return hr;
+    if (const riviru::HResult hr = StampedResourceNames(file, names); hr != riviru::kOk) return hr;
     if (names.empty()) return sfx::kNoMoreItems;
     for (const std::wstring& name : names) {
-        const FileResourceBytes resource = ReadFileResource(path, name);
+        const FileResourceBytes resource = ReadFileResource(file, name);
         if (riviru::Failed(resource.result)) return resource.result;
         values[name] = sfx::StampedResourceValue(resource.bytes.data(), resource.bytes.size());
     }
     return values.empty() ? sfx::kNoMoreItems : riviru::kOk;
 }
 
-riviru::HResult ReadDataTrailer(const std::wstring& path, sfx::SetupValueMap& values) {
-    riviru::win::unique_file file;
-    if (const riviru::HResult hr = OpenForResourceReading(path, file); hr != riviru::kOk) return hr;
-    LARGE_INTEGER back{};
-    back.QuadPart = -static_cast<LONGLONG>(sfx::kDataTrailerWindow);
-    if (!::SetFilePointerEx(file.get(), back, nullptr, FILE_END)) return LastError();
+riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& values) {
+    std::uint64_t size = 0;
+    if (const riviru::HResult hr = file.Size(size); hr != riviru::kOk) return hr;
+    // A file shorter than the window cannot be read that far back.
+    if (size < sfx::kDataTrailerWindow) return riviru::HResultFromWin32(ERROR_NEGATIVE_SEEK);
     std::vector<std::uint8_t> buffer(sfx::kDataTrailerWindow);
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
-        return LastError();
+    std::uint32_t got = 0;
+    const riviru::HResult hr =
+        file.ReadAt(size - sfx::kDataTrailerWindow, buffer.data(), static_cast<std::uint32_t>(buffer.size()), got);
+    if (hr != riviru::kOk) return hr;
     if (got != buffer.size()) return kCutRead;
     return sfx::ParseDataTrailer(buffer.data(), buffer.size(), values);
 }
 
-riviru::HResult ReadSetupValues(const std::wstring& path, sfx::SetupValueMap& values) {
+riviru::HResult ReadSetupValues(const PackageFile& file, sfx::SetupValueMap& values) {
     try {
-        HasCompoundDocumentSignature(path);
-        riviru::HResult hr = ReadStampedResources(path, values);
-        if (hr == sfx::kNoMoreItems) hr = ReadDataTrailer(path, values);
+        bool compoundDocument = false;
+        riviru::HResult hr = ReadCompoundDocumentSignature(file, compoundDocument);
+        if (hr != riviru::kOk) return hr;
+        hr = ReadStampedResources(file, values);
+        if (hr == sfx::kNoMoreItems) hr = ReadDataTrailer(file, values);
         if (!riviru::Failed(hr)) {
             for (auto it = values.begin(); it != values.end();) {
                 it = it->second.empty() ? values.erase(it) : std::next(it);
             }
         }
         return hr;
-    } catch (const std::system_error& e) {
-        return SystemErrorHResult(e.code());
+    } catch (const std::bad_alloc&) {
+        return riviru::HResultFromWin32(ERROR_OUTOFMEMORY);
     } catch (...) {
         return riviru::kFail;
     }
 }
 
-void WriteSetupValuesFor(const std::wstring& exePath, const std::wstring& valuesFile) {
+namespace {
+
+// Runs read on the file at path, opened as PackageFile::Open does.
+template <typename Read>
+riviru::HResult ReadFromPath(const std::wstring& path, sfx::SetupValueMap& values, Read read) {
+    values.clear();
+    PackageFile file;
+    if (const riviru::HResult hr = file.Open(path); hr != riviru::kOk) return hr;
+    return read(file, values);
+}
+
+}  // namespace
+
+riviru::HResult ReadStampedResources(const std::wstring& path, sfx::SetupValueMap& values) {
+    return ReadFromPath(path, values, [](const PackageFile& file, sfx::SetupValueMap& read) {
+        return ReadStampedResources(file, read);
+    });
+}
+
+riviru::HResult ReadDataTrailer(const std::wstring& path, sfx::SetupValueMap& values) {
+    return ReadFromPath(path, values, [](const PackageFile& file, sfx::SetupValueMap& read) {
+        return ReadDataTrailer(file, read);
+    });
+}
+
+riviru::HResult ReadSetupValues(const std::wstring& path, sfx::SetupValueMap& values) {
+    return ReadFromPath(path, values, [](const PackageFile& file, sfx::SetupValueMap& read) {
+        return ReadSetupValues(file, read);
+    });
+}
+
+void WriteSetupValuesFor(const PackageFile& package, const std::wstring& valuesFile) {
     try {
         sfx::SetupValueMap values;
-        ReadSetupValues(exePath, values);  // what was gathered before a failure is still forwarded
-        if (auto token = sfx::FileNameToken(exePath)) values[L"KVRID2"] = std::move(*token);
+        ReadSetupValues(package, values);  // what was gathered before a failure is still forwarded
+        if (auto token = sfx::FileNameToken(package.Path())) values[L"KVRID2"] = std::move(*token);
         const std::string text = sfx::FormatSetupValues(values);
         if (text.empty()) return;
         riviru::win::unique_file file(::CreateFileW(valuesFile.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -157,6 +161,18 @@ void WriteSetupValuesFor(const std::wstring& exePath, const std::wstring& values
         ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     } catch (...) {
         // Forwarding is optional: the setup starts with fewer values.
+    }
+}
+
+void WriteSetupValuesFor(const std::wstring& exePath, const std::wstring& valuesFile) {
+    try {
+        // A file that cannot be opened reads no values; its name's token is
+        // still forwarded.
+        PackageFile package;
+        package.Open(exePath);
+        WriteSetupValuesFor(package, valuesFile);
+    } catch (...) {
+        // As above.
     }
 }
 

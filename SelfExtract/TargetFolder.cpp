@@ -53,7 +53,7 @@ std::wstring FormatWithText(const std::wstring& format, const std::wstring& argu
 }  // namespace
 
 bool SelectTargetFolder(HWND owner, const riviru::IStringResources& strings, sfx::SfxSettings& settings,
-                        const std::wstring& startFolder) {
+                        const std::wstring& startFolder, std::shared_ptr<HeldFolder>* heldFolder) {
     const std::wstring choice =
         PickFolder(owner, startFolder, sfx::TargetFolderTitle(strings, settings.productName));
     if (choice.empty()) return false;
@@ -64,7 +64,7 @@ bool SelectTargetFolder(HWND owner, const riviru::IStringResources& strings, sfx
     }
     // A normal run goes on in a fresh folder inside the chosen one, created
     // here as at the start of the run.
-    std::wstring fresh;
+    HeldFolder fresh;
     const HRESULT created = CreateFreshExtractFolder(choice, fresh);
     if (FAILED(created)) {
         fw::AfxMessageBox(L"Could not create the extraction folder in \"" + choice + L"\".\n\n" +
@@ -72,12 +72,13 @@ bool SelectTargetFolder(HWND owner, const riviru::IStringResources& strings, sfx
                           MB_ICONERROR);
         return false;
     }
-    settings.extractDir = fresh;
+    settings.extractDir = fresh.Path();
+    if (heldFolder != nullptr) *heldFolder = std::make_shared<HeldFolder>(std::move(fresh));
     return true;
 }
 
 bool AskForLargerLocation(HWND owner, const riviru::IStringResources& strings, sfx::SfxSettings& settings,
-                          std::uint64_t requiredBytes) {
+                          std::uint64_t requiredBytes, std::shared_ptr<HeldFolder>* heldFolder) {
     const sfx::RoomiestDrive drive = FindRoomiestDrive();
     const std::wstring start = drive.found ? drive.root : DocumentsFolder();
     const sfx::ByteUnits units = {strings.GetString(L"KiB"), strings.GetString(L"MiB"),
@@ -85,5 +86,5 @@ bool AskForLargerLocation(HWND owner, const riviru::IStringResources& strings, s
     const std::wstring text =
         FormatWithText(strings.GetString(L"ChooseTempDir"), sfx::FormatByteSize(requiredBytes, units));
     if (fw::AfxMessageBox(text, MB_OK) != IDOK) return false;
-    return SelectTargetFolder(owner, strings, settings, start);
+    return SelectTargetFolder(owner, strings, settings, start, heldFolder);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr DWORD kMappedLimit = 0x100000;  // the headers lie in the first MiB
+constexpr std::uint64_t kMappedLimit = 0x100000;  // the headers lie in the first MiB
 constexpr std::size_t kHeaderOffsetPosition = 0x3C;
 // The certificate table entry of a PE32 optional header (data directory 4),
 // counted from the "PE\0\0" signature: offset, then size.
@@ -29,9 +29,8 @@ std::uint32_t ReadUInt32(const std::uint8_t* bytes) {
     return value;
 }
 
-std::wstring ReadError(const riviru::IStringResources& strings) {
-    const auto hr = static_cast<std::int32_t>(riviru::win::LastErrorHResult());
-    return strings.GetString(L"SfxErrorReadArchive") + L" (" + std::to_wstring(hr) + L")";
+std::wstring ReadError(const riviru::IStringResources& strings, riviru::HResult hr) {
+    return strings.GetString(L"SfxErrorReadArchive") + L" (" + std::to_wstring(static_cast<std::int32_t>(hr)) + L")";
 }
 
 std::wstring SizeError(const riviru::IStringResources& strings, std::int64_t expected, std::int64_t actual) {
@@ -45,13 +44,6 @@ std::wstring SizeError(const riviru::IStringResources& strings, std::int64_t exp
     return strings.GetString(L"SfxErrorBadArchive") + L"\n\n" + sizes;
 }
 
-std::int64_t FileSystemSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
-                                     data.nFileSizeLow);
-}
-
 }  // namespace
 
 std::wstring VerifyPackage(const riviru::IStringResources& strings) {
@@ -62,22 +54,15 @@ std::wstring VerifyPackage(const riviru::IStringResources& strings) {
     return VerifyPackageFile(path, strings);
 }
 
-std::wstring VerifyPackageFile(const std::wstring& path, const riviru::IStringResources& strings) {
-    riviru::win::unique_file file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return ReadError(strings);
+std::wstring VerifyPackageFile(const PackageFile& package, const riviru::IStringResources& strings) {
     // The whole 64-bit size: the low 32 bits of a package beyond 4 GiB can be
     // anything down to 0.
-    LARGE_INTEGER fileSize{};
-    if (!::GetFileSizeEx(file.get(), &fileSize)) return ReadError(strings);
-    const auto size = static_cast<std::uint64_t>(fileSize.QuadPart);
-    const DWORD mappedSize = size < kMappedLimit ? static_cast<DWORD>(size) : kMappedLimit;
-    riviru::win::unique_handle mapping(
-        ::CreateFileMappingW(file.get(), nullptr, PAGE_READONLY, 0, mappedSize, nullptr));
-    if (!mapping) return ReadError(strings);
-    riviru::win::unique_view view(::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, mappedSize));
-    if (!view) return ReadError(strings);
-    const auto* bytes = static_cast<const std::uint8_t*>(view.get());
+    std::uint64_t size = 0;
+    if (const riviru::HResult hr = package.Size(size); hr != riviru::kOk) return ReadError(strings, hr);
+    PackageView view;
+    if (const riviru::HResult hr = package.Map(kMappedLimit, view); hr != riviru::kOk) return ReadError(strings, hr);
+    const std::uint8_t* bytes = view.Data();
+    const std::size_t mappedSize = view.Size();
 
     if (mappedSize < 2 || bytes[0] != 'M' || bytes[1] != 'Z') return kNotAnExe;
     // Every header read stays inside the mapped bytes: an offset that points
@@ -95,12 +80,18 @@ std::wstring VerifyPackageFile(const std::wstring& path, const riviru::IStringRe
         expected =
             static_cast<std::uint32_t>(certificateOffset + ReadUInt32(pe + kCertificateEntryOffset + 4));
     } else {
-        const FileResourceBytes stamped = ReadFileResource(path, L"_KVR_VERIFY");
+        const FileResourceBytes stamped = ReadFileResource(package, L"_KVR_VERIFY");
         if (stamped.result != riviru::kOk || stamped.bytes.size() != 8) return kNoVerifyResource;
         std::uint64_t value;
         std::memcpy(&value, stamped.bytes.data(), sizeof value);
         expected = static_cast<std::int64_t>(value);
     }
-    const std::int64_t actual = FileSystemSize(path);
+    const auto actual = static_cast<std::int64_t>(size);
     return expected == actual ? std::wstring() : SizeError(strings, expected, actual);
+}
+
+std::wstring VerifyPackageFile(const std::wstring& path, const riviru::IStringResources& strings) {
+    PackageFile package;
+    if (const riviru::HResult hr = package.Open(path, 1); hr != riviru::kOk) return ReadError(strings, hr);
+    return VerifyPackageFile(package, strings);
 }

@@ -1,6 +1,7 @@
 #include "engine/ExtractionTimeArchive.h"
 
 #include <atomic>
+#include <utility>
 
 #include "7zip/PropID.h"
 
@@ -10,6 +11,7 @@ namespace {
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
 thread_local std::uint64_t lastHandedOutTime = 0;
+thread_local ScopedExtractionHooks* currentHooks = nullptr;
 
 // The 7z format's own factory, the same for every registry.
 Func_CreateInArchive original7zFactory = nullptr;
@@ -48,7 +50,15 @@ public:
 
     HRESULT STDMETHODCALLTYPE Open(IInStream* stream, const UInt64* maxCheckStartPosition,
                                    IArchiveOpenCallback* openCallback) noexcept override {
-        return inner->Open(stream, maxCheckStartPosition, openCallback);
+        IInStream* const replacement = currentHooks != nullptr ? currentHooks->ArchiveStream() : nullptr;
+        if (replacement == nullptr || stream == nullptr) return inner->Open(stream, maxCheckStartPosition, openCallback);
+        // The same file through the run's own handle, from where the engine
+        // placed its stream.
+        UInt64 position = 0;
+        HRESULT hr = stream->Seek(0, STREAM_SEEK_CUR, &position);
+        if (hr == S_OK) hr = replacement->Seek(static_cast<Int64>(position), STREAM_SEEK_SET, nullptr);
+        if (hr != S_OK) return hr;
+        return inner->Open(replacement, maxCheckStartPosition, openCallback);
     }
     HRESULT STDMETHODCALLTYPE Close() noexcept override { return inner->Close(); }
     HRESULT STDMETHODCALLTYPE GetNumberOfItems(UInt32* numItems) noexcept override {
@@ -66,7 +76,17 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Extract(const UInt32* indices, UInt32 numItems, Int32 testMode,
                                       IArchiveExtractCallback* extractCallback) noexcept override {
-        return inner->Extract(indices, numItems, testMode, extractCallback);
+        if (currentHooks == nullptr || testMode != 0 || extractCallback == nullptr) {
+            return inner->Extract(indices, numItems, testMode, extractCallback);
+        }
+        try {
+            const std::uint64_t declared = DeclaredUnpackSize(*inner, indices, numItems);
+            const CMyComPtr<IArchiveExtractCallback> guarded(
+                new GuardedExtractCallback(extractCallback, inner, declared, currentHooks->Check()));
+            return inner->Extract(indices, numItems, testMode, guarded);
+        } catch (...) {
+            return E_OUTOFMEMORY;  // the engine's allocations throw only when memory runs out
+        }
     }
     HRESULT STDMETHODCALLTYPE GetArchiveProperty(PROPID propID, PROPVARIANT* value) noexcept override {
         return inner->GetArchiveProperty(propID, value);
@@ -125,6 +145,15 @@ std::uint64_t CurrentTimeInWholeSeconds() noexcept {
 
 std::uint64_t LastHandedOutEntryTime() noexcept {
     return lastHandedOutTime;
+}
+
+ScopedExtractionHooks::ScopedExtractionHooks(IInStream* archiveStream, EntryCheck check) noexcept
+    : archiveStream_(archiveStream), check_(std::move(check)), previous_(currentHooks) {
+    currentHooks = this;
+}
+
+ScopedExtractionHooks::~ScopedExtractionHooks() {
+    currentHooks = previous_;
 }
 
 }  // namespace sfx::engine

@@ -39,6 +39,17 @@ bool Exists(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The held folder's path is the one the system gives for its handle, which
+// may spell the parent's letters differently.
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
 class FreshExtractFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -73,9 +84,10 @@ TEST_F(FreshExtractFolderTest, TakenNamesAreSkippedAndLeftAlone) {
     }
 
     ScriptedRandom random;
-    std::wstring folder;
-    ASSERT_EQ(CreateFreshExtractFolder(parent_, folder, random.Source()), S_OK);
-    EXPECT_EQ(folder, parent_ + L"kvrdddddddd\\");
+    HeldFolder held;
+    ASSERT_EQ(CreateFreshExtractFolder(parent_, held, random.Source()), S_OK);
+    const std::wstring folder = held.Path();
+    EXPECT_TRUE(SamePath(folder, parent_ + L"kvrdddddddd\\")) << Narrow(folder);
     EXPECT_EQ(*random.calls, 4);
     test::Tree created;
     test::ReadTree(folder, L"", created);
@@ -89,19 +101,30 @@ TEST_F(FreshExtractFolderTest, GivesUpAfterTheLastTry) {
     ASSERT_TRUE(::CreateDirectoryW((parent_ + L"kvraaaaaaaa").c_str(), nullptr));
     ScriptedRandom random;
     random.fixed = 0;
-    std::wstring folder = L"unchanged";
+    HeldFolder folder;
     EXPECT_EQ(CreateFreshExtractFolder(parent_, folder, random.Source()),
               HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(*random.calls, kFreshFolderTries);
-    EXPECT_EQ(folder, L"unchanged");
+    EXPECT_FALSE(folder.IsHeld());
+}
+
+// A temporary folder that does not exist yet is made with its missing
+// parents; the fresh folder inside it is still new.
+TEST_F(FreshExtractFolderTest, MissingParentsAreCreated) {
+    ScriptedRandom random;
+    HeldFolder folder;
+    ASSERT_EQ(CreateFreshExtractFolder(parent_ + L"missing\\temp\\", folder, random.Source()), S_OK);
+    EXPECT_TRUE(SamePath(folder.Path(), parent_ + L"missing\\temp\\kvraaaaaaaa\\")) << Narrow(folder.Path());
+    EXPECT_TRUE(folder.Remove());
+    EXPECT_TRUE(Exists(parent_ + L"missing\\temp"));
 }
 
 TEST_F(FreshExtractFolderTest, OtherFailuresEndAtOnce) {
-    ScriptedRandom random;
-    std::wstring folder;
-    EXPECT_EQ(CreateFreshExtractFolder(parent_ + L"missing\\", folder, random.Source()),
-              HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(*random.calls, 1);
+    HeldFolder folder;
+    test::WriteAll(parent_ + L"a file", "not a folder");
+    EXPECT_TRUE(FAILED(CreateFreshExtractFolder(parent_ + L"a file\\", folder, ScriptedRandom().Source())));
+    EXPECT_FALSE(folder.IsHeld());
+    ::DeleteFileW((parent_ + L"a file").c_str());
 
     const sfx::RandomBytes broken = [](std::uint8_t*, std::size_t) { return false; };
     EXPECT_EQ(CreateFreshExtractFolder(parent_, folder, broken), NTE_FAIL);
@@ -111,11 +134,41 @@ TEST_F(FreshExtractFolderTest, OtherFailuresEndAtOnce) {
 }
 
 TEST_F(FreshExtractFolderTest, SystemRandomNamesDiffer) {
-    std::wstring first, second;
+    HeldFolder first, second;
     ASSERT_EQ(CreateFreshExtractFolder(parent_, first), S_OK);
     ASSERT_EQ(CreateFreshExtractFolder(parent_, second), S_OK);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(first.size(), parent_.size() + 12);
+    EXPECT_NE(first.Path(), second.Path());
+    EXPECT_EQ(first.Path().size(), parent_.size() + 12);
+}
+
+// While the folder is held, nobody (not even this process) can rename,
+// replace or delete it; what lies inside can still be made, and removal
+// takes everything, read-only files and nested folders included.
+TEST_F(FreshExtractFolderTest, HeldFolderCannotBeRenamedOrDeleted) {
+    HeldFolder held;
+    ASSERT_EQ(CreateFreshExtractFolder(parent_, held), S_OK);
+    std::wstring path = held.Path();
+    path.pop_back();
+    EXPECT_FALSE(::MoveFileExW(path.c_str(), (parent_ + L"away").c_str(), 0));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::RemoveDirectoryW(path.c_str()));
+    EXPECT_FALSE(Exists(parent_ + L"away"));
+    // The working folder of a started program opens it with read and write
+    // sharing only: the held handle must leave that possible.
+    {
+        const riviru::win::unique_file asWorkingFolder(
+            ::CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        EXPECT_TRUE(asWorkingFolder) << ::GetLastError();
+    }
+
+    ASSERT_TRUE(::CreateDirectoryW((path + L"\\sub").c_str(), nullptr));
+    test::WriteAll(path + L"\\sub\\locked.txt", "locked");
+    ::SetFileAttributesW((path + L"\\sub\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    test::WriteAll(path + L"\\setup.exe", "setup");
+    EXPECT_TRUE(held.Remove());
+    EXPECT_FALSE(held.IsHeld());
+    EXPECT_FALSE(Exists(path));
 }
 
 // An elevated run's folder admits administrators and SYSTEM only, whatever
@@ -125,8 +178,9 @@ TEST_F(FreshExtractFolderTest, ElevatedFolderHasAProtectedAcl) {
     // Wine 8.0 answers with an ACL of its own making: it neither keeps nor
     // enforces the one given at creation.
     if (RunsOnWine()) GTEST_SKIP() << "Wine does not keep security descriptors";
-    std::wstring folder;
-    ASSERT_EQ(CreateFreshExtractFolder(parent_, folder), S_OK);
+    HeldFolder held;
+    ASSERT_EQ(CreateFreshExtractFolder(parent_, held), S_OK);
+    const std::wstring folder = held.Path();
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_EQ(::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,

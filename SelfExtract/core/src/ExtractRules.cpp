@@ -9,6 +9,11 @@ bool HasRoomFor(std::uint64_t total, std::uint64_t available) noexcept {
     return available >= kFreeSpaceReserve && total <= available - kFreeSpaceReserve;
 }
 
+std::uint64_t AddSaturating(std::uint64_t a, std::uint64_t b) noexcept {
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    return b > kLargest - a ? kLargest : a + b;
+}
+
 std::uint32_t PerMille(std::uint64_t completed, std::uint64_t total) noexcept {
     if (total == 0) return 0;
     if (completed >= total) return 1000;

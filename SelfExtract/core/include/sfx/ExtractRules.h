@@ -24,6 +24,11 @@ inline constexpr std::uint64_t kFreeSpaceReserve = 1024 * 1024;
 // filling it is enough).
 bool HasRoomFor(std::uint64_t total, std::uint64_t available) noexcept;
 
+// a + b, or UINT64_MAX when the sum does not fit: the archive's entry sizes
+// are summed with it, so that sizes that wrap around 64 bits cannot make the
+// total look small.
+std::uint64_t AddSaturating(std::uint64_t a, std::uint64_t b) noexcept;
+
 // completed × 1000 ÷ total, truncated; never above 1000, even for a completed
 // value past the total. 0 for a total of 0 (no progress is known then).
 std::uint32_t PerMille(std::uint64_t completed, std::uint64_t total) noexcept;

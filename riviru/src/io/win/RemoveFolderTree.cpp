@@ -1,89 +1,111 @@
 #include "riviru/io/RemoveFolderTree.h"
 
-#include <windows.h>
+#include <vector>
 
+#include "riviru/io/FolderHandles.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace riviru {
 
 namespace {
 
-std::wstring Join(const std::wstring& folder, const wchar_t* name) {
-    const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
-    return separated ? folder + name : folder + L'\\' + name;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsLink(DWORD attributes) noexcept {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool IsFolder(DWORD attributes) noexcept {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The path as CreateFileW takes it beyond MAX_PATH characters.
+std::wstring LongPath(const std::wstring& path) {
+    if (path.size() < MAX_PATH || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
 }
 
 class FolderRemover {
 public:
     explicit FolderRemover(FolderRemoveFlags flags) noexcept : flags_(flags) {}
 
-    bool RemoveContents(const std::wstring& folder, int depth) {
+    bool RemoveContents(HANDLE folder) {
+        std::vector<FolderEntry> entries;
+        if (!ListFolder(folder, entries)) return Fail();
         bool result = true;
-        WIN32_FIND_DATAW entry;
-        win::unique_find find(::FindFirstFileW(Join(folder, L"*.*").c_str(), &entry));
-        if (find) {
-            do {
-                const std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                if (!RemoveEntry(Join(folder, entry.cFileName), entry.dwFileAttributes, depth)) {
-                    if (HasFlag(flags_, FolderRemoveFlags::StopOnError)) {
-                        ::SetLastError(lastFailure_);
-                        return false;
-                    }
-                    result = false;
-                }
-            } while (::FindNextFileW(find.get(), &entry));
+        for (const FolderEntry& entry : entries) {
+            if (RemoveEntry(folder, entry)) continue;
+            result = false;
+            if (HasFlag(flags_, FolderRemoveFlags::StopOnError)) break;
         }
-        if (depth > 0 || HasFlag(flags_, FolderRemoveFlags::RemoveRoot)) {
-            if (!::RemoveDirectoryW(folder.c_str())) result = Fail();
-        }
-        // The end of the enumeration overwrote the last error.
         if (!result) ::SetLastError(lastFailure_);
         return result;
     }
 
-private:
-    bool RemoveEntry(const std::wstring& full, DWORD attributes, int depth) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            if (!HasFlag(flags_, FolderRemoveFlags::Recurse)) return true;
-            // A junction or directory link: remove the link, never what it
-            // points to.
-            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                return ::RemoveDirectoryW(full.c_str()) || Fail();
-            }
-            return RemoveContents(full, depth + 1);
-        }
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            if (!HasFlag(flags_, FolderRemoveFlags::ClearReadOnly)) {
-                ::SetLastError(ERROR_ACCESS_DENIED);
-                return Fail();
-            }
-            if (!ClearAttributes(full, attributes)) return Fail();
-        }
-        // DeleteFileW removes a file link itself, not its target.
-        return ::DeleteFileW(full.c_str()) || Fail();
+    // Removes a link through a handle on the link itself. A handle that
+    // reached the target instead (the open followed the link) must not be
+    // used: deleting through it would remove the target.
+    bool RemoveLink(HANDLE link, const HandleFacts& facts) {
+        if (!IsLink(facts.attributes)) return FailWith(ERROR_CANT_ACCESS_FILE);
+        if ((facts.attributes & FILE_ATTRIBUTE_READONLY) != 0 && !ClearReadOnly(link)) return false;
+        return DeleteByHandle(link) || Fail();
     }
 
-    // SetFileAttributesW would follow a link and change its target: a link's
-    // own attributes are set through a handle to the link.
-    static bool ClearAttributes(const std::wstring& full, DWORD attributes) noexcept {
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-            return ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL) != FALSE;
-        }
-        const win::unique_file link(::CreateFileW(full.c_str(), FILE_WRITE_ATTRIBUTES,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                  OPEN_EXISTING,
-                                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!link) return false;
-        FILE_BASIC_INFO info{};
-        info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-        return ::SetFileInformationByHandle(link.get(), FileBasicInfo, &info, sizeof(info)) != FALSE;
+    bool RemoveFile(HANDLE file, const HandleFacts& facts) {
+        if ((facts.attributes & FILE_ATTRIBUTE_READONLY) != 0 && !ClearReadOnly(file)) return false;
+        return DeleteByHandle(file) || Fail();
     }
+
+    DWORD LastFailure() const noexcept { return lastFailure_; }
 
     // Records the error of the call that just failed; always false.
     bool Fail() noexcept {
         lastFailure_ = ::GetLastError();
         return false;
+    }
+
+    bool FailWith(DWORD error) noexcept {
+        ::SetLastError(error);
+        return Fail();
+    }
+
+private:
+    bool RemoveEntry(HANDLE folder, const FolderEntry& listed) {
+        if (IsFolder(listed.attributes) && !HasFlag(flags_, FolderRemoveFlags::Recurse)) return true;
+        ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+        if (IsFolder(listed.attributes) && !IsLink(listed.attributes)) access |= FILE_LIST_DIRECTORY;
+        win::unique_handle entry;
+        if (const DWORD error = OpenInFolder(folder, listed.name, access, kShareAll, entry); error != 0) {
+            return FailWith(error);
+        }
+        HandleFacts facts;
+        if (!QueryHandleFacts(entry.get(), facts)) return Fail();
+        if (IsLink(listed.attributes) || IsLink(facts.attributes)) return RemoveLink(entry.get(), facts);
+        if (!IsFolder(facts.attributes)) return RemoveFile(entry.get(), facts);
+        if (!HasFlag(flags_, FolderRemoveFlags::Recurse)) return true;
+        if ((access & FILE_LIST_DIRECTORY) == 0) return FailWith(ERROR_CANT_ACCESS_FILE);
+        // The listing read after the open must show this very folder under
+        // its name: a folder exchanged for a link between the listing and
+        // the open, on a system whose opens follow links, is never entered.
+        FolderEntry now;
+        if (!FindInFolder(folder, listed.name, now)) return Fail();
+        const bool sameFolder = now.fileId == 0 || facts.fileId == 0 || now.fileId == facts.fileId;
+        if (IsLink(now.attributes) || !sameFolder) return FailWith(ERROR_CANT_ACCESS_FILE);
+        // Tried even when something inside stayed: the folder's own failure
+        // (not empty) is then the last one.
+        const bool emptied = RemoveContents(entry.get());
+        if (!emptied && HasFlag(flags_, FolderRemoveFlags::StopOnError)) return false;
+        return (DeleteByHandle(entry.get()) || Fail()) && emptied;
+    }
+
+    // Clears the attributes through the handle, so that a link's own
+    // attributes change and never its target's.
+    bool ClearReadOnly(HANDLE handle) {
+        if (!HasFlag(flags_, FolderRemoveFlags::ClearReadOnly)) return FailWith(ERROR_ACCESS_DENIED);
+        FILE_BASIC_INFO info{};
+        info.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        return ::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof(info)) || Fail();
     }
 
     FolderRemoveFlags flags_;
@@ -92,20 +114,47 @@ private:
 
 }  // namespace
 
+bool RemoveFolderContents(HANDLE folder, FolderRemoveFlags flags) {
+    return FolderRemover(flags).RemoveContents(folder);
+}
+
 bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags) {
     if (!IsRemovableFolderPath(path)) {
         ::SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    // A folder that is itself a link (a junction put in its place) is not
-    // entered: only the link goes.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        if (!HasFlag(flags, FolderRemoveFlags::RemoveRoot)) return true;
-        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ::RemoveDirectoryW(path.c_str()) != FALSE
-                                                            : ::DeleteFileW(path.c_str()) != FALSE;
+    const bool removeRoot = HasFlag(flags, FolderRemoveFlags::RemoveRoot);
+    // The attributes the path's listing shows: the open below may follow a
+    // link on systems that cannot open links themselves.
+    const DWORD listed = ::GetFileAttributesW(LongPath(path).c_str());
+    const ACCESS_MASK access =
+        FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE | (removeRoot ? DELETE : 0) |
+        (listed != INVALID_FILE_ATTRIBUTES && !IsLink(listed) ? FILE_LIST_DIRECTORY : 0);
+    // No delete sharing: the folder cannot be renamed or replaced while its
+    // contents go.
+    const win::unique_file root(::CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!root) return false;
+    FolderRemover remover(flags);
+    HandleFacts facts;
+    if (!QueryHandleFacts(root.get(), facts)) return false;
+    if ((listed != INVALID_FILE_ATTRIBUTES && IsLink(listed)) || IsLink(facts.attributes)) {
+        return !removeRoot || remover.RemoveLink(root.get(), facts);
     }
-    return FolderRemover(flags).RemoveContents(path, 0);
+    if (!IsFolder(facts.attributes)) {
+        ::SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    if ((access & FILE_LIST_DIRECTORY) == 0) {
+        ::SetLastError(ERROR_CANT_ACCESS_FILE);
+        return false;
+    }
+    const bool emptied = remover.RemoveContents(root.get());
+    if (!emptied && HasFlag(flags, FolderRemoveFlags::StopOnError)) return false;
+    if (removeRoot && !DeleteByHandle(root.get())) return false;
+    if (!emptied) ::SetLastError(remover.LastFailure());
+    return emptied;
 }
 
 }  // namespace riviru
