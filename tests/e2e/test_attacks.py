@@ -157,12 +157,13 @@ class AttackTests(SfxTestCase):
     # --- planted DLLs ------------------------------------------------------
 
     def test_every_import_is_a_system_dll_that_is_never_looked_for_beside_the_package(self):
-        # Windows loads these from the system folder only (KnownDLLs) or, for
-        # the common controls, from the side-by-side store the manifest names.
+        # Windows loads these from the system folder only (KnownDLLs; ntdll.dll
+        # is mapped into every process before any search) or, for the common
+        # controls, from the side-by-side store the manifest names.
         # Any other import (uxtheme.dll, an API set that Windows 7 lacks) would
         # be searched for beside the package first, before the entry point
         # could restrict the search.
-        system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
+        system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ntdll.dll", "ole32.dll",
                   "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll"}
         self.assertEqual(set(imported_dlls(sfxtest.win_bin("sfxstub.exe"))) - system, set())
 

@@ -127,6 +127,18 @@ class SetupStartTests(SetupLaunchTestCase):
                 self.assertSetupRan(result, probe, code)
                 self.extraction_folder(probe)
 
+    def test_a_missing_temporary_folder_is_created_with_its_parents(self):
+        package = self.package("[main]\nProductName=Missing Temp\n")
+        temp = self.path("not", "yet", "temp")
+        report = self.path("probe.txt")
+        env = {"SFX_PROBE_REPORT": sfxtest.win_path(report), "SFX_PROBE_EXIT": str(SETUP_EXIT),
+               "TEMP": sfxtest.win_path(temp), "TMP": sfxtest.win_path(temp)}
+        result = self.run_wine(package, ["/q"], timeout=120, env=env)
+        probe = sfxtest.read_probe_report(report)
+        self.assertSetupRan(result, probe)
+        self.assertTrue(os.path.isdir(temp), "the temporary folder was not created")
+        self.assertEqual(os.listdir(temp), [], "the extraction folder was left behind")
+
     def test_placeholders_in_the_parameters_are_expanded(self):
         config = ("[main]\nProductName=Places\n"
                   'SetupParams=/dir="[ProgramFilesFolder]\\App" /src=[ExtractDir]data /win=[WindowsFolder] '

@@ -29,6 +29,36 @@ TEST(ExtractRules, FreeSpaceMustHoldTheTotalAndOneMebibyte) {
     EXPECT_FALSE(sfx::HasRoomFor(kMax - kMiB + 1, kMax));
 }
 
+TEST(ExtractRules, AddSaturatingStopsAtTheLargestValue) {
+    struct Row {
+        std::uint64_t a, b, sum;
+    };
+    const Row rows[] = {
+        {0, 0, 0},
+        {1, 2, 3},
+        {kMax - 1, 1, kMax},  // exactly the largest value
+        {1, kMax - 1, kMax},
+        {kMax, 0, kMax},
+        {0, kMax, kMax},
+        {kMax, 1, kMax},  // one past
+        {1, kMax, kMax},
+        {kMax, kMax, kMax},
+        {std::uint64_t{1} << 63, std::uint64_t{1} << 63, kMax},  // would wrap to 0
+        {(std::uint64_t{1} << 63) + 5, (std::uint64_t{1} << 63) - 5, kMax},
+        {(std::uint64_t{1} << 63) - 1, std::uint64_t{1} << 63, kMax},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(sfx::AddSaturating(row.a, row.b), row.sum) << row.a << " + " << row.b;
+    // Entry sizes of 2^62, 2^62 and 2^63 plus a small file: the plain sum
+    // wraps to the small file's size, the saturating one stays at the top.
+    std::uint64_t total = 0;
+    for (const std::uint64_t size :
+         {std::uint64_t{1} << 62, std::uint64_t{1} << 62, std::uint64_t{1} << 63, std::uint64_t{1000}})
+        total = sfx::AddSaturating(total, size);
+    EXPECT_EQ(total, kMax);
+    EXPECT_FALSE(sfx::HasRoomFor(total, kMax));
+}
+
 TEST(ExtractRules, PerMilleTruncatesAndEndsAtOneThousand) {
     EXPECT_EQ(sfx::PerMille(0, 67), 0u);
     EXPECT_EQ(sfx::PerMille(1, 67), 14u);  // 14.9 truncated
