@@ -1,0 +1,346 @@
+"""Races against a running stub by a program of the same, unelevated user:
+the extraction folder or the package moved away and replaced while the stub
+works, links swapped in before the clean-up, links planted in the target of
+an extract-only run.
+
+The stub holds its package (read sharing only) and its fresh extraction
+folder (no delete sharing) open for the whole run, so another process can
+neither rename, remove nor replace them. Wine enforces sharing modes only between
+the processes of one prefix, and a rename from the Linux side bypasses them:
+every race about sharing is therefore run by a Windows program
+(fixtures/race_attacker.c, built here with the mingw compiler) started in
+the tests' prefix beside the stub. Wine keeps no access lists, so what the
+folder's DACL adds on Windows cannot be shown, and it makes no Windows links:
+the links are Linux symbolic links under drive Z:, which Windows programs see
+as reparse points when they lead to a folder."""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+import sfxtest
+from sfxtest import SfxTestCase
+from test_attacks import tree_of
+from test_progress import probe_bytes
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BAD_PACKAGE = 0x20001004
+SETUP_EXIT = 3010
+SHARING_VIOLATION = "32"  # as the attacker reports it
+CONFIG = "[main]\nProductName=Race Test\n"
+OK = 1
+# How long the slow setup of the races during the setup keeps running.
+SLOW_SETUP_MS = 4000
+# The product's files beside its setup (product\setup.exe, found by the
+# stub's second look-up, so that a setup.exe at the top would come first).
+DOCS = {f"product/docs/page{i}.txt": f"page {i}\n" * 50 for i in range(5)}
+OUTSIDE_FILES = 300
+# The logged text of an error box (type 16, MB_ICONERROR), which may span lines.
+ERROR_BOX_LOG = r"MessageBox: text='((?:(?!MessageBox: ).)*?)', type=16"
+
+
+def win(path):
+    return sfxtest.win_path(path)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_text(path):
+    """The file's text, or "" while it does not exist."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def attacker_exe():
+    """race_attacker.exe, built once per work tree (again when its source changes)."""
+    source = os.path.join(HERE, "fixtures", "race_attacker.c")
+    out = os.path.join(sfxtest.config().work, "shared", "race_attacker.exe")
+    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
+        return out
+    compiler = shutil.which("i686-w64-mingw32-gcc-posix") or shutil.which("i686-w64-mingw32-gcc")
+    if compiler is None:
+        raise unittest.SkipTest("no i686-w64-mingw32-gcc to build the attacking program")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    subprocess.run([compiler, "-municode", "-O1", "-s", "-o", out, source], check=True, timeout=120)
+    return out
+
+
+def folder_name(windows_path):
+    """The kvr* folder in a Windows path, or None."""
+    match = re.search(r"\\(kvr[a-z0-9]{8})(?:\\|$)", windows_path or "")
+    return match.group(1) if match else None
+
+
+def entries_below(root):
+    """Relative paths below root, links listed but never entered."""
+    found = []
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return sorted(found)
+
+
+def remove_leftovers(folder):
+    """Removes what a run left in its temporary folder, links as links."""
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.islink(path) or not os.path.isdir(path):
+            os.remove(path)
+        else:
+            shutil.rmtree(path)  # removes the links inside, never what they lead to
+
+
+class RaceTests(SfxTestCase):
+    def setUp(self):
+        super().setUp()
+        # The run's own temporary folder: its extraction folder is the only kvr* there.
+        self.temp = self.path("temp")
+        os.makedirs(self.temp)
+        self.probe = self.path("probe.txt")
+        # Where every copy of the attacker's program that runs as a setup signs.
+        self.planted = self.path("planted.txt")
+
+    def stub_env(self, **extra):
+        env = {"TEMP": win(self.temp), "TMP": win(self.temp),
+               "SFX_PROBE_REPORT": win(self.probe), "SFX_PROBE_EXIT": str(SETUP_EXIT),
+               "SFX_RACE_MARKER": win(self.planted)}
+        env.update(extra)
+        return env
+
+    def package(self, files, name):
+        archive = sfxtest.make_archive(files, self.path(name + ".7z"))
+        return sfxtest.build_package(CONFIG, archive, self.path("downloads", name + ".exe"))
+
+    def probe_package(self):
+        return self.package({"product/setup.exe": probe_bytes(), **DOCS}, "package")
+
+    def replacement_package(self):
+        """Another package, whose setup is the attacker's program: when it
+        runs it signs in planted.txt and ends with 66."""
+        return self.package({"product/setup.exe": read_bytes(attacker_exe())}, "replacement")
+
+    def run_with_attacker(self, package, steps, env=None):
+        """Starts the attacker with its steps, waits until it is ready, runs
+        the package with /q and returns (the stub's result, the attacker's
+        report as {step: value}, the report's text)."""
+        report = self.path("attacker.txt")
+        attacker = self.start(attacker_exe(), ["--report", win(report), "--temp", win(self.temp), *steps],
+                              timeout=120)
+        deadline = time.monotonic() + 60
+        while "ready\n" not in read_text(report):
+            if attacker.poll() is not None or time.monotonic() > deadline:
+                self.fail(f"the attacker did not start\n{attacker.stdout}{attacker.stderr}")
+            time.sleep(0.02)
+        result = self.start(package, ["/q"], env=env or self.stub_env(), timeout=180).wait(180)
+        attacker.wait(90)
+        text = read_text(report)
+        facts = {}
+        for line in text.splitlines():
+            key, _, value = line.partition(" ")
+            facts[key] = value
+        return result, facts, (f"--- attacker:\n{text}--- stub: exit "
+                               f"{hex(result.code) if result.code is not None else None}\n{result.stdout}")
+
+    def assertNothingPlantedRan(self, log):
+        if os.path.exists(self.planted):
+            self.fail("a program of the attacker ran as the setup:\n" + read_text(self.planted) + log)
+
+    def assertProbeRanIn(self, folder, log):
+        probe = sfxtest.read_probe_report(self.probe)
+        self.assertIsNotNone(probe, "the package's own setup did not run\n" + log)
+        self.assertEqual(folder_name(probe.working_folder), folder, "the setup ran in another folder\n" + log)
+
+    # --- while the stub extracts -------------------------------------------
+
+    def test_the_extraction_folder_cannot_be_moved_away_and_replaced(self):
+        """The attacker waits for the fresh folder, renames it and puts a
+        folder of its own under the name, with its program as setup.exe and
+        product\\setup.exe (the stub looks for the first before the second).
+        The stub holds the folder without sharing delete access from its
+        creation, so the rename fails with a sharing violation, nothing is
+        planted and the package's own setup runs there. A Windows program,
+        because a rename from Linux would bypass the sharing mode."""
+        package = self.probe_package()
+        result, facts, log = self.run_with_attacker(package, ["wait-folder", "move-folder", "plant"])
+        self.assertEqual(facts.get("move-folder"), SHARING_VIOLATION, "the folder could be moved away\n" + log)
+        self.assertEqual(facts.get("plant"), "skipped", log)
+        self.assertNothingPlantedRan(log)
+        self.assertExitCode(result, SETUP_EXIT)
+        self.assertProbeRanIn(facts["folder"], log)
+        self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind\n" + log)
+
+    def test_the_package_cannot_be_moved_or_replaced_once_checked(self):
+        """When the fresh folder appears the package has been checked; a stub
+        that opened the package again by name to extract it would read
+        whatever lies there then. The attacker renames the running package
+        and copies another package (its setup ends with 66) to its name, or
+        over it. The stub holds its package with read sharing only from its
+        start: both fail with a sharing violation, the package stays as it
+        was and its own setup's exit code comes back."""
+        package = self.probe_package()
+        replacement = self.replacement_package()
+        before = read_bytes(package)
+        result, facts, log = self.run_with_attacker(
+            package, ["wait-folder", "move-package", win(package), "copy", win(replacement), win(package)])
+        self.assertEqual(facts.get("move-package"), SHARING_VIOLATION, "the package could be moved away\n" + log)
+        self.assertEqual(facts.get("copy"), SHARING_VIOLATION, "the package could be replaced\n" + log)
+        self.assertEqual(read_bytes(package), before, "the package changed\n" + log)
+        self.assertFalse(os.path.exists(package + "-away"), log)
+        self.assertNothingPlantedRan(log)
+        self.assertExitCode(result, SETUP_EXIT)
+        self.assertProbeRanIn(facts["folder"], log)
+        self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind\n" + log)
+
+    # --- while the setup runs ----------------------------------------------
+
+    def test_the_folder_and_the_package_stay_put_while_the_setup_runs(self):
+        """The setup is the attacker's program in its setup role: it signs
+        in setup.txt, runs for a few seconds and ends with 3010 (the probe
+        ends at once). It lies in product\\, so its current folder does not
+        hold the extraction folder itself. Once it has signed, the attacker
+        tries to remove and to rename the extraction folder and to rename
+        and overwrite the package: each fails with a sharing violation, the
+        setup's exit code comes back and the folder is gone afterwards."""
+        setup_marker = self.path("setup.txt")
+        package = self.package({"product/setup.exe": read_bytes(attacker_exe()), **DOCS}, "package")
+        replacement = self.replacement_package()
+        before = read_bytes(package)
+        env = self.stub_env(SFX_RACE_MARKER=win(setup_marker), SFX_RACE_EXIT=str(SETUP_EXIT),
+                            SFX_RACE_SLEEP_MS=str(SLOW_SETUP_MS))
+        result, facts, log = self.run_with_attacker(
+            package, ["wait-folder", "wait-file", win(setup_marker), "remove-folder", "move-folder",
+                      "move-package", win(package), "copy", win(replacement), win(package)], env)
+        self.assertIn("done", facts, log)
+        attempts = {step: facts.get(step) for step in ("remove-folder", "move-folder", "move-package", "copy")}
+        self.assertEqual(attempts, dict.fromkeys(attempts, SHARING_VIOLATION), log)
+        self.assertExitCode(result, SETUP_EXIT)
+        runs = read_text(setup_marker).splitlines()
+        self.assertEqual(len(runs), 1, runs)
+        self.assertEqual(folder_name(runs[0]), facts["folder"], runs)
+        self.assertEqual(read_bytes(package), before, "the package changed\n" + log)
+        self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind\n" + log)
+
+    # --- links swapped in before the clean-up ------------------------------
+
+    def test_links_swapped_in_before_the_clean_up_are_never_walked(self):
+        """While the slow setup runs, the test (from Linux: only the result
+        matters here, not sharing) replaces product\\docs by a link to an
+        outside folder of 300 files, or moves the whole extraction folder
+        away and puts a link to the outside folder under its name. The
+        clean-up works through handles below the folder it holds and opens
+        every entry without following links: every outside file survives.
+        A clean-up that looked the folder up by its name again would find
+        the link in the second case. Wine cannot remove a Linux link with
+        any Windows call (it follows the link and finds a folder that is not
+        empty), so there the link, and the folders above it, stay behind;
+        Windows removes the link. A folder moved away may stay: only the
+        outside folder counts."""
+        package = self.package({"product/setup.exe": read_bytes(attacker_exe()), **DOCS}, "package")
+        for case in ("docs replaced by a link", "folder replaced by a link"):
+            with self.subTest(case):
+                kind = case.split()[0]
+                outside = self.path("outside-" + kind)
+                os.makedirs(os.path.join(outside, "deeper"))
+                for i in range(OUTSIDE_FILES):
+                    with open(os.path.join(outside, *([] if i % 3 else ["deeper"]), f"file{i:03}.txt"), "w") as f:
+                        f.write(f"outside {i}\n")
+                before = tree_of(outside)
+                setup_marker = self.path(f"setup-{kind}.txt")
+                env = self.stub_env(SFX_RACE_MARKER=win(setup_marker), SFX_RACE_EXIT=str(SETUP_EXIT),
+                                    SFX_RACE_SLEEP_MS=str(SLOW_SETUP_MS))
+                process = self.start(package, ["/q"], env=env, timeout=180)
+                deadline = time.monotonic() + 60
+                while not os.path.exists(setup_marker) and process.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.assertTrue(os.path.exists(setup_marker), "the setup did not start\n" + process.stdout)
+                found = [n for n in os.listdir(self.temp) if n.startswith("kvr")]
+                self.assertEqual(len(found), 1, found)
+                folder = os.path.join(self.temp, found[0])
+                if kind == "docs":
+                    docs = os.path.join(folder, "product", "docs")
+                    shutil.rmtree(docs)
+                    os.symlink(outside, docs)
+                else:
+                    os.rename(folder, folder + "-away")
+                    os.symlink(outside, folder)
+                self.assertIsNone(process.poll(), "the setup ended before the link was in place")
+                result = process.wait(180)
+                self.assertExitCode(result, SETUP_EXIT)
+                self.assertEqual(tree_of(outside), before, "the clean-up removed files outside the folder")
+                if kind == "docs" and os.path.lexists(folder):
+                    # Wine: only the link and the folders above it may stay.
+                    self.assertEqual(entries_below(folder), ["product", "product/docs"])
+                    self.assertTrue(os.path.islink(docs))
+                remove_leftovers(self.temp)
+
+    # --- links planted in an extract-only target ---------------------------
+
+    def answer_boxes(self, process):
+        """Presses OK in every box the run shows until it ends (the overwrite
+        question's OK is "Overwrite all"); returns the boxes' texts."""
+        texts = []
+        deadline = time.monotonic() + 150
+        while process.poll() is None and time.monotonic() < deadline:
+            box = sfxtest.wait_window(pid=process.pid, cls="#32770", timeout_ms=1000)
+            if box is None:
+                continue
+            try:
+                texts.append(sfxtest.window_text(hwnd=box["hwnd"]))
+                sfxtest.press(OK, hwnd=box["hwnd"])
+            except sfxtest.UiDriverError:
+                continue  # it closed meanwhile
+            sfxtest.window_gone(hwnd=box["hwnd"], timeout_ms=10000)
+        return texts
+
+    def test_extract_only_refuses_to_write_through_a_link_in_the_target(self):
+        """The target folder of /x already holds a link (a Linux link to a
+        folder, a reparse point to Windows programs) to an outside folder
+        that holds files the archive would overwrite; one archive file has
+        no counterpart there. The run must end with the damaged-package code
+        and leave the outside folder as it was, and the error must name the
+        link. /qm: a silent run logs no extraction error, /qm shows it in a
+        box (answered here) and logs its text. Every box is answered with
+        OK, the overwrite question's "Overwrite all" included: the user's
+        consent to overwriting files in the target does not reach through a
+        link."""
+        files = {"prod/app.txt": "app, from the package", "prod/docs/readme.txt": "readme, from the package",
+                 "prod/docs/new.txt": "new, from the package"}
+        package = self.package(files, "extract")
+        for link in ("prod/docs", "prod"):
+            with self.subTest(link=link):
+                slug = link.replace("/", "-")
+                target = self.path("x-" + slug, "out")
+                outside = self.path("outside-" + slug)
+                os.makedirs(outside)
+                for name in files:
+                    rel = name[len(link) + 1:]
+                    if name.startswith(link + "/") and not rel.endswith("new.txt"):
+                        os.makedirs(os.path.dirname(os.path.join(outside, rel)), exist_ok=True)
+                        with open(os.path.join(outside, rel), "w") as f:
+                            f.write("outside, kept\n")
+                link_path = os.path.join(target, *link.split("/"))
+                os.makedirs(os.path.dirname(link_path))
+                os.symlink(outside, link_path)
+                before = tree_of(outside)
+                process = self.start(package, ["/x", win(target), "/qm"], env=self.stub_env(), timeout=180)
+                boxes = self.answer_boxes(process)
+                result = process.wait(60)
+                shown = "\n--- boxes:\n" + "\n---\n".join(boxes) + "\n--- stdout:\n" + result.stdout
+                self.assertEqual(tree_of(outside), before, "the run wrote through the link" + shown)
+                self.assertExitCode(result, BAD_PACKAGE)
+                errors = re.findall(ERROR_BOX_LOG, result.stdout, re.S)
+                self.assertTrue(any(win(link_path) in text for text in errors),
+                                f"no logged error names {win(link_path)}" + shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
