@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "UnzipLanguageDlg.h"
 #include "VerifyPackage.h"
 #include "common/setup/CommonSetupLogger.h"
+#include "common/setup/SetupLog.h"
 #include "framework/OccManager.h"
 #include "common/setup/MessageBoxLog.h"
 #include "riviru/errors/ExceptionDetails.h"
@@ -79,6 +81,7 @@ CApp::CApp() : fw::CWinApp(L"Setup Self-Extractor") {}
 
 BOOL CApp::InitInstance() {
     std::setlocale(LC_ALL, "");
+    kvmsi::InstallSetupLog();
     std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::GetCurrentProcessId()));
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
@@ -99,10 +102,67 @@ BOOL CApp::InitInstance() {
         exitCode = sfx::exit_code::kUserCancelled;
         return FALSE;
     }
-    if (!CheckPackage()) return FALSE;
-    if (!FixExtractFolder()) return FALSE;
+    if (aborted_) return FALSE;
+    OpenLogFile();
+    if (!CheckPackage() || aborted_) return FALSE;
+    if (!FixExtractFolder() || aborted_) return FALSE;
     exitCode = RunProgressDialog(MakeSettings());
     return FALSE;
+}
+
+LRESULT CApp::ProcessWndProcException(std::exception_ptr error, const MSG& message) {
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        wchar_t where[64];
+        std::swprintf(where, 64, L"a window procedure (message 0x%04X)", message.message);
+        AbortRun(where);
+    }
+    return 0;
+}
+
+void CApp::ProcessWorkerException(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        AbortRun(L"a worker thread");
+    }
+}
+
+void CApp::AbortRun(const wchar_t* where) noexcept {
+    try {
+        KVMSI_LOG(kvmsi::Severity::Error)
+            << L"The run ends after an unexpected exception in " << where << L": " << riviru::ExceptionDetails(0);
+    } catch (...) {
+    }
+    if (aborted_.exchange(true)) return;
+    // Every modal loop of the user-interface thread ends on the quit
+    // message and passes it on to the loop around it.
+    const DWORD uiThread = GetUiThreadId();
+    if (uiThread == 0 || uiThread == ::GetCurrentThreadId()) {
+        ::PostQuitMessage(0);
+    } else {
+        ::PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+    }
+}
+
+void CApp::OpenLogFile() {
+    const std::wstring configured = config.GetValue(kMain, L"LogFile", L"");
+    if (configured.empty()) return;
+    try {
+        const std::wstring path = riviru::ExpandPlaceholders(configured, riviru::GetFolderProperties(),
+                                                             riviru::SharedPlaceholderPattern());
+        static constexpr const wchar_t* kLevels[] = {L"/q", L"/qm", L"/qb", L"/qx", L"normal"};
+        const auto level = static_cast<std::size_t>(uiLevel);
+        const std::wstring header =
+            L"sfxstub " SFX_STUB_VERSION L" | command line: " + std::wstring(::GetCommandLineW()) +
+            L" | package: " + package_.Path() + L" | culture: " + (culture.empty() ? L"(default)" : culture) +
+            L" | user interface: " + (level < 5 ? kLevels[level] : L"?") +
+            L" | elevated: " + (IsProcessElevated() ? L"yes" : L"no");
+        // A file that cannot be written changes nothing else.
+        kvmsi::AddSetupLogFile(path, header);
+    } catch (...) {
+    }
 }
 
 int CApp::ExitInstance() {
@@ -111,6 +171,7 @@ int CApp::ExitInstance() {
         comInitialized_ = false;
     }
     fw::CWinApp::ExitInstance();
+    if (aborted_) return abortExitCode_;
     return exitCode;
 }
 
@@ -126,13 +187,27 @@ int CApp::DoMessageBox(const std::wstring& text, UINT type, UINT helpId) {
         case sfx::MessageBoxRoute::Show:
             break;
     }
-    // No owner: the box stands on its own, captioned with the application name,
-    // and gets its own taskbar button while no main window is visible.
+    // While the main window is on screen the box is owned by it: the modal box
+    // disables its owner until it closes and then hands the activation back,
+    // so the window under the box takes no input meanwhile (a second Cancel,
+    // a second question). When a window of the main window stands in front
+    // of it (a box that asked for this one), that window owns the box and is
+    // the one disabled. Without a visible main window the box stands on its
+    // own, with its own taskbar button.
     std::uint32_t flags = riviru::Flash | riviru::GrowToText;
-    const HWND mainWindow = GetMainWnd();
-    if (mainWindow == nullptr || !::IsWindowVisible(mainWindow)) flags |= riviru::AppWindow;
+    HWND owner = GetMainWnd();
+    if (owner != nullptr && !::IsWindowVisible(owner)) owner = nullptr;
+    if (owner != nullptr) {
+        const HWND front = ::GetLastActivePopup(owner);
+        if (front != nullptr && front != owner && ::IsWindowVisible(front) &&
+            ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId()) {
+            owner = front;
+        }
+    } else {
+        flags |= riviru::AppWindow;
+    }
     const int result =
-        riviru::ShowBigMessageBox(nullptr, strings, GetAppName().c_str(), nullptr, text.c_str(), type, flags);
+        riviru::ShowBigMessageBox(owner, strings, GetAppName().c_str(), nullptr, text.c_str(), type, flags);
     (void)helpId;
     kvmsi::LogMessageBoxResult(type, result);
     return result;

@@ -4,7 +4,9 @@
 // the process: it logs the request and decides from the user-interface level
 // whether the box is shown.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,19 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     int DoMessageBox(const std::wstring& text, UINT type, UINT helpId) override;
+    // Exceptions that escaped a window procedure, a hook or a worker: logged
+    // with their details, and the run ends with the abort code.
+    LRESULT ProcessWndProcException(std::exception_ptr error, const MSG& message) override;
+    void ProcessWorkerException(std::exception_ptr error) override;
+    // Logs the exception being handled (call inside a catch handler), where
+    // it was caught, and ends the run: every modal loop of the user-interface
+    // thread ends, and the run's exit code becomes the abort code.
+    void AbortRun(const wchar_t* where) noexcept;
+    // The exit code of a run that ends by an unexpected exception: the failed
+    // extraction's code, or the setup-start code once the extraction is done.
+    std::int32_t GetAbortExitCode() const noexcept { return abortExitCode_; }
+    void SetAbortExitCode(std::int32_t code) noexcept { abortExitCode_ = code; }
+    bool IsAborted() const noexcept { return aborted_; }
 
     // Loads the string tables of a culture and applies its language section.
     bool SetCulture(const std::wstring& newCulture);
@@ -58,6 +73,8 @@ public:
 private:
     void ShowHelp();
     void ApplyStartupValues();
+    // Starts the configured log file (LogFile), with the run's header line.
+    void OpenLogFile();
     // Runs the progress dialog, which extracts and starts the setup, and
     // returns the exit code of the run.
     int RunProgressDialog(const sfx::SfxSettings& settings);
@@ -84,6 +101,9 @@ private:
     PackageFile namedArchive_;
     std::uint64_t archiveOffset_ = 0;
     std::shared_ptr<HeldFolder> extractFolder_;
+
+    std::atomic<std::int32_t> abortExitCode_{sfx::exit_code::kBadPackage};
+    std::atomic<bool> aborted_{false};
 
     bool comInitialized_ = false;
     riviru::CFontOccManager fontManager_;

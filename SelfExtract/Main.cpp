@@ -9,5 +9,12 @@ CApp theApp;
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Before anything can load a DLL by name.
     riviru::win::RestrictDllSearchToSystemFolder();
-    return theApp.Run(instance);
+    try {
+        return theApp.Run(instance);
+    } catch (...) {
+        // The last barrier: logged, and the run ends with a code of the
+        // documented table instead of the runtime's abort.
+        theApp.AbortRun(L"the program's main function");
+        return theApp.GetAbortExitCode();
+    }
 }

@@ -7,14 +7,16 @@
 #include <system_error>
 #include <vector>
 
+#include "App.h"
 #include "BuildSetupStartInfo.h"
 #include "EnterPasswordDlg.h"
 #include "ExtractionError.h"
 #include "ExtractionErrorText.h"
 #include "ResourceIds.h"
-#include "WindowIcons.h"
 #include "SfxMessages.h"
 #include "TargetFolder.h"
+#include "WindowIcons.h"
+#include "common/setup/SetupLog.h"
 #include "framework/WinApp.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
@@ -267,6 +269,7 @@ void CSelfExtractingDlg::ShowError(const std::wstring& text) {
 }
 
 void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
+    kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The extraction failed: " + ExtractionErrorText(error, strings));
     if (settings.uiLevel == sfx::UiLevel::Silent) return;  // the failed end follows
     if (!settings.extractOnly && error.kind == ExtractionErrorKind::SystemError && error.code == kDiskFull) {
         retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize, &files.folder);
@@ -297,7 +300,27 @@ void CSelfExtractingDlg::OnExtractFailed() {
 }
 
 void CSelfExtractingDlg::OnCancel() {
-    if (fw::AfxMessageBox(strings.GetString(L"VerifyCancel"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    // Cancel, Esc and the close box all end here. A box of the run owns
+    // this window and disables it while it is open, but a command can still
+    // be posted to it or a key arrive: one question at a time, and none while
+    // another box waits for its answer. Once the button is disabled
+    // (cancelled already, or the setup is starting) nothing is left to cancel.
+    if (cancelQuestionOpen || !::IsWindowEnabled(m_hWnd) || !::IsWindowEnabled(GetDlgItem(kCancelButton))) {
+        return;
+    }
+    struct QuestionOpen {
+        bool& flag;
+        explicit QuestionOpen(bool& open) : flag(open) { flag = true; }
+        ~QuestionOpen() { flag = false; }
+        QuestionOpen(const QuestionOpen&) = delete;
+        QuestionOpen& operator=(const QuestionOpen&) = delete;
+    };
+    int answer = 0;
+    {
+        const QuestionOpen open(cancelQuestionOpen);
+        answer = fw::AfxMessageBox(strings.GetString(L"VerifyCancel"), MB_YESNO | MB_ICONQUESTION);
+    }
+    if (answer != IDYES) return;
     extractThread.Stop(false);
     ::EnableWindow(GetDlgItem(kCancelButton), FALSE);
 }
@@ -306,11 +329,16 @@ void CSelfExtractingDlg::OnExtractDone() {
     extractThread.Wait();
     SetProgress(1000);
     if (settings.extractOnly) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Extracted into " + settings.extractDir);
         // A silent run must end without waiting for anyone: callers script
         // "/x folder /q", so the note is for the runs that show windows.
         if (settings.uiLevel != sfx::UiLevel::Silent) ShowExtractSuccess();
         EndDialog(IDOK);
         return;
+    }
+    // From here on, a run that ends unexpectedly ends as a failed start.
+    if (auto* app = dynamic_cast<CApp*>(fw::CWinApp::Current())) {
+        app->SetAbortExitCode(sfx::exit_code::kSetupStartFailed);
     }
     LaunchSetup();
 }

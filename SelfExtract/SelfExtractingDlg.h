@@ -84,5 +84,6 @@ private:
     fw::CFont headerFont;
     bool started = false;
     bool retryPending = false;
+    bool cancelQuestionOpen = false;  // OnCancel's question is on screen
     int titlePercent = -1;  // the per cent the window title shows
 };

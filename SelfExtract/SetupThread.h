@@ -24,13 +24,17 @@ public:
     // process and one more second, and returns its exit code (0 when it cannot
     // be read). Throws riviru::FileException with the system error and the
     // setup file's path when the start fails.
-    std::uint32_t RunSetupAndWait();
+    virtual std::uint32_t RunSetupAndWait();
 
     // The file name of a failed start; read it after WM_SFX_SETUP_DONE.
     const std::wstring& GetErrorText() const noexcept { return errorText; }
 
 protected:
     std::uint32_t Run() override;
+    // Removes the extraction folder after the setup (the held folder through
+    // its handle, else extractDir by path). Whatever it throws is logged and
+    // the run's end is reported all the same.
+    virtual void RemoveExtractionFolder();
 
 private:
     SetupStartInfo info;

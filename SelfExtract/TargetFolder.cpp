@@ -50,12 +50,25 @@ std::wstring FormatWithText(const std::wstring& format, const std::wstring& argu
     return text;
 }
 
+// The window that owns the folder dialog: owner, or the window of owner's
+// that stands in front of it (a box that asked for the folder), so that the
+// dialog disables the window the user would otherwise still reach.
+HWND FrontWindow(HWND owner) {
+    if (owner == nullptr) return nullptr;
+    const HWND front = ::GetLastActivePopup(owner);
+    if (front == nullptr || front == owner || !::IsWindowVisible(front) ||
+        ::GetWindowThreadProcessId(front, nullptr) != ::GetCurrentThreadId()) {
+        return owner;
+    }
+    return front;
+}
+
 }  // namespace
 
 bool SelectTargetFolder(HWND owner, const riviru::IStringResources& strings, sfx::SfxSettings& settings,
                         const std::wstring& startFolder, std::shared_ptr<HeldFolder>* heldFolder) {
     const std::wstring choice =
-        PickFolder(owner, startFolder, sfx::TargetFolderTitle(strings, settings.productName));
+        PickFolder(FrontWindow(owner), startFolder, sfx::TargetFolderTitle(strings, settings.productName));
     if (choice.empty()) return false;
     // The settings keep the folder with a trailing backslash.
     if (settings.extractOnly) {

@@ -145,7 +145,15 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     // Without a font the first message is WM_INITDIALOG itself, which comes
     // here through the system procedure: hand it to the object directly.
     pending->current_ = MSG{window, message, wParam, lParam, 0, {0, 0}};
-    return static_cast<INT_PTR>(pending->WindowProc(message, wParam, lParam));
+    try {
+        return static_cast<INT_PTR>(pending->WindowProc(message, wParam, lParam));
+    } catch (...) {
+        // The same barrier as every other window procedure's.
+        CWinApp* app = CWinApp::Current();
+        return app != nullptr ? static_cast<INT_PTR>(app->ProcessWndProcException(std::current_exception(),
+                                                                                  pending->current_))
+                              : FALSE;
+    }
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

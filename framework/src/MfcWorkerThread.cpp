@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/WinApp.h"
 #include "riviru/errors/ExceptionDetails.h"
 
 namespace riviru {
@@ -58,13 +59,18 @@ bool CMfcWorkerThread::IsRunning() const noexcept {
 
 unsigned __stdcall CMfcWorkerThread::ThreadEntry(void* parameter) noexcept {
     // An exception must not leave the thread (the runtime would end the
-    // process); derived classes report their expected failures themselves.
+    // process); derived classes report their expected failures themselves,
+    // the application hears of anything else.
     try {
         return static_cast<CMfcWorkerThread*>(parameter)->Run();
     } catch (...) {
         try {
-            const std::wstring text = L"Worker thread ended by an exception:\n" + ExceptionDetails(1);
-            ::OutputDebugStringW(text.c_str());
+            if (fw::CWinApp* app = fw::CWinApp::Current()) {
+                app->ProcessWorkerException(std::current_exception());
+            } else {
+                const std::wstring text = L"Worker thread ended by an exception:\n" + ExceptionDetails(1);
+                ::OutputDebugStringW(text.c_str());
+            }
         } catch (...) {
         }
         return kUnhandledExceptionExitCode;

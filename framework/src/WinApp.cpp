@@ -8,7 +8,9 @@ namespace fw {
 
 CWinApp* CWinApp::current_ = nullptr;
 
-CWinApp::CWinApp(std::wstring appName) : appName_(std::move(appName)) { current_ = this; }
+CWinApp::CWinApp(std::wstring appName) : appName_(std::move(appName)), uiThreadId_(::GetCurrentThreadId()) {
+    current_ = this;
+}
 
 CWinApp::~CWinApp() {
     if (current_ == this) current_ = nullptr;
@@ -32,6 +34,8 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
 LRESULT CWinApp::ProcessWndProcException(std::exception_ptr, const MSG&) { return 0; }
+
+void CWinApp::ProcessWorkerException(std::exception_ptr) {}
 
 int CWinApp::DoMessageBox(const std::wstring& text, UINT type, UINT) {
     return ::MessageBoxW(GetMainWnd(), text.c_str(), appName_.c_str(), type);

@@ -76,6 +76,18 @@ def empty_folder(path):
             os.remove(full)
 
 
+def small_fs_for(test):
+    """The small file system, empty, and emptied again after the test; the
+    test is skipped where it is not mounted."""
+    small = small_fs()
+    if small is None:
+        test.skipTest("the 4 MiB tmpfs at SFX_WINE_DIR/small-fs is not mounted "
+                      "(tools/wine-env.sh up mounts it only when run as root)")
+    empty_folder(small)
+    test.addCleanup(empty_folder, small)
+    return small
+
+
 def read(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
@@ -124,12 +136,7 @@ class DiskFullTests(FolderCase):
 
     def setUp(self):
         super().setUp()
-        self.small = small_fs()
-        if self.small is None:
-            self.skipTest("the 4 MiB tmpfs at SFX_WINE_DIR/small-fs is not mounted "
-                          "(tools/wine-env.sh up mounts it only when run as root)")
-        empty_folder(self.small)
-        self.addCleanup(empty_folder, self.small)
+        self.small = small_fs_for(self)
 
     def start_full_run(self):
         # Wine's temporary folder on the small file system.

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <stdexcept>
+
 #include "BuildSetupStartInfo.h"
+#include "LogCapture.h"
 #include "ProbeSupport.h"
 #include "SetupThread.h"
 #include "SfxMessages.h"
@@ -224,3 +227,54 @@ TEST(BuildSetupStartInfoTest, PackageStartsMsiexecFromTheSystemFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seams for the barrier tests: the start, or the removal after the setup,
+// throws what no caller expects.
+class FailingStart : public CSetupThread {
+public:
+    std::uint32_t RunSetupAndWait() override { throw std::logic_error("Start seam failed"); }
+};
+
+class FailingRemoval : public CSetupThread {
+public:
+    std::uint32_t RunSetupAndWait() override { return 3010; }
+
+protected:
+    void RemoveExtractionFolder() override { throw std::logic_error("Removal seam failed"); }
+};
+
+// Runs the worker against a stand-in dialog and returns the last message it
+// sent there (WM_NULL when none came within seconds).
+Note LastNote(CSetupThread& thread) {
+    DialogStandIn dialog;
+    SetupStartInfo info;
+    info.window = dialog.get();
+    if (!thread.Begin(info)) return {WM_NULL, 0, 0};
+    const std::vector<Note> notes = dialog.WaitForDone(5000);
+    thread.Wait();
+    return notes.empty() ? Note{WM_NULL, 0, 0} : notes.back();
+}
+
+}  // namespace
+
+// Whatever the worker meets, the dialog hears the end of the run: a start
+// that failed unexpectedly as a failed start, a failed removal with the
+// setup's own result; each failure is logged once.
+TEST(SetupThreadTest, UnexpectedExceptionsStillEndTheRunWithItsLastMessage) {
+    test::LogCapture log;
+    FailingStart failingStart;
+    const Note start = LastNote(failingStart);
+    EXPECT_EQ(start.message, static_cast<UINT>(WM_SFX_SETUP_DONE));
+    EXPECT_EQ(start.wParam, static_cast<WPARAM>(E_UNEXPECTED));
+    EXPECT_EQ(start.lParam, 0);
+    EXPECT_EQ(log.CountContaining(L"Start seam failed"), 1u);
+
+    FailingRemoval failingRemoval;
+    const Note removal = LastNote(failingRemoval);
+    EXPECT_EQ(removal.message, static_cast<UINT>(WM_SFX_SETUP_DONE));
+    EXPECT_EQ(removal.wParam, 3010u);
+    EXPECT_EQ(removal.lParam, 1);
+    EXPECT_EQ(log.CountContaining(L"Removal seam failed"), 1u);
+}

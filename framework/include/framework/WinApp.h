@@ -25,9 +25,17 @@ public:
     virtual BOOL InitInstance();
     virtual int ExitInstance();
     virtual int DoMessageBox(const std::wstring& text, UINT type, UINT helpId);
-    // An exception that a window procedure let escape ends here; the result
-    // goes back to the sender of the message.
+    // An exception that a window procedure (or a hook on one) let escape ends
+    // here; the result goes back to the sender of the message. The base does
+    // nothing but return 0.
     virtual LRESULT ProcessWndProcException(std::exception_ptr error, const MSG& message);
+    // An exception that left a worker thread's Run ends here, on that thread.
+    // The base does nothing.
+    virtual void ProcessWorkerException(std::exception_ptr error);
+
+    // The user-interface thread: the one that made the object, then the one
+    // that runs it.
+    DWORD GetUiThreadId() const noexcept { return uiThreadId_; }
 
     const std::wstring& GetAppName() const noexcept { return appName_; }
     void SetAppName(std::wstring name) { appName_ = std::move(name); }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "framework/WinApp.h"
+
 namespace riviru {
 
 namespace {
@@ -41,8 +43,13 @@ LRESULT CALLBACK WndSubClass::SharedHookProc(HWND window, UINT message, WPARAM w
     try {
         handled = self->HookProc(window, message, wParam, lParam, result);
     } catch (...) {
-        // A hook must not let an exception into the window manager.
-        handled = false;
+        // A hook must not let an exception into the window manager; the
+        // application decides what to log and whether the run goes on.
+        handled = true;
+        if (fw::CWinApp* app = fw::CWinApp::Current()) {
+            result = app->ProcessWndProcException(std::current_exception(),
+                                                  MSG{window, message, wParam, lParam, 0, {0, 0}});
+        }
     }
     if (message == WM_NCDESTROY) {
         self->Detach();

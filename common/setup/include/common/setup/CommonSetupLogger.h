@@ -1,5 +1,6 @@
-// The one global log of the setup programs. Records go to Boost.Log's default
-// output, which prints one line per record on standard output.
+// The one global log of the setup programs. Records go to the outputs that
+// SetupLog.h installs: one line per record on standard output and, when the
+// package asks for one, a log file.
 #pragma once
 #include <boost/log/sources/global_logger_storage.hpp>
 #include <boost/log/sources/record_ostream.hpp>

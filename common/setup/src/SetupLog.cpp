@@ -1,0 +1,314 @@
+#include "common/setup/SetupLog.h"
+
+#include <boost/log/attributes/attribute_name.hpp>
+#include <boost/log/attributes/value_extraction.hpp>
+#include <boost/log/core/core.hpp>
+#include <boost/log/core/record_view.hpp>
+#include <boost/log/sinks/sink.hpp>
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "riviru/text/Utf.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <clocale>
+#else
+#include <functional>
+#include <thread>
+#endif
+
+namespace kvmsi {
+
+namespace {
+
+// One lock serialises standard output, the log file and its replacement:
+// records come from the user-interface thread and the workers alike.
+#ifdef _WIN32
+class LogLock {
+public:
+    void lock() noexcept { ::AcquireSRWLockExclusive(&lock_); }
+    void unlock() noexcept { ::ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+using LogFileHandle = HANDLE;  // null: no file
+#else
+using LogLock = std::mutex;
+using LogFileHandle = std::FILE*;
+#endif
+
+// Plain data only, so that a record logged while static objects are
+// destroyed still finds them intact.
+LogLock logLock;
+LogFileHandle logFile = nullptr;
+std::atomic<bool> installed{false};
+
+constexpr const char* kInfoTag = "[info]   ";
+
+// The text up to its first null character, as a C string would end it.
+std::wstring_view UpToNull(std::wstring_view text) {
+    const std::size_t end = text.find(L'\0');
+    return end == std::wstring_view::npos ? text : text.substr(0, end);
+}
+
+// The file's form of a text: UTF-8, every line break as CR LF.
+std::string FileText(std::wstring_view text) {
+    const std::string utf8 = riviru::EncodeUtf8(UpToNull(text));
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r')) out += '\r';
+        out += utf8[i];
+    }
+    return out;
+}
+
+std::string StdoutText(std::wstring_view text) {
+#ifdef _WIN32
+    return EncodeSetupLogText(text, SetupLogCodePage());
+#else
+    return riviru::EncodeUtf8(UpToNull(text));
+#endif
+}
+
+// Writes bytes to the open log file; false when they could not all be written.
+bool WriteToFile(LogFileHandle file, const std::string& bytes) {
+#ifdef _WIN32
+    DWORD written = 0;
+    return ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+#else
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+#endif
+}
+
+void CloseFile(LogFileHandle file) {
+    if (file == nullptr) return;
+#ifdef _WIN32
+    ::CloseHandle(file);
+#else
+    std::fclose(file);
+#endif
+}
+
+// Opens the file for appending, created when missing; null when it cannot be
+// opened or is refused.
+LogFileHandle OpenForAppending(const std::wstring& path) {
+#ifdef _WIN32
+    // Append access alone: every write goes to the end of the file, also
+    // when another run appends to it at the same time. The name's own link
+    // (symbolic link, junction) is opened, not followed, so that it can be
+    // refused below.
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    // Only a plain file of a disk: the run is elevated, and another program
+    // of the user may have put a link to a file of the system under the
+    // name; a pipe or a device could block the run.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        info.nNumberOfLinks > 1) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    return file;
+#else
+    return std::fopen(riviru::EncodeUtf8(path).c_str(), "ab");
+#endif
+}
+
+// The logging library's sink for our records: standard output in the form of
+// the library's default output, and the log file.
+class SetupLogSink final : public boost::log::sinks::sink {
+public:
+    SetupLogSink() : boost::log::sinks::sink(false), message_("Message"), severity_("Severity") {}
+
+    bool will_consume(const boost::log::attribute_value_set&) override { return true; }
+
+    void consume(const boost::log::record_view& record) override {
+        try {
+            const auto message = boost::log::extract<std::wstring>(message_, record);
+            if (!message) return;  // the default output prints nothing for a record without a text
+            const auto severity = boost::log::extract<Severity>(severity_, record);
+            std::lock_guard<LogLock> hold(logLock);
+            const SetupLogStamp stamp = CurrentSetupLogStamp();
+            const std::string line = FormatSetupLogLine(stamp, kInfoTag, StdoutText(message.get())) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+            if (logFile != nullptr) {
+                const char* tag = severity ? SetupLogLevelTag(severity.get()) : kInfoTag;
+                WriteToFile(logFile, FormatSetupLogLine(stamp, tag, FileText(message.get())) + "\r\n");
+            }
+        } catch (...) {
+            // A record that cannot be written is lost; the run goes on.
+        }
+    }
+
+    void flush() override {
+        std::lock_guard<LogLock> hold(logLock);
+        std::fflush(stdout);
+    }
+
+private:
+    const boost::log::attribute_name message_;
+    const boost::log::attribute_name severity_;
+};
+
+}  // namespace
+
+SetupLogStamp CurrentSetupLogStamp() {
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const std::time_t seconds = static_cast<std::time_t>(sinceEpoch / 1000000);
+    SetupLogStamp stamp{};
+    stamp.microsecond = static_cast<unsigned>(sinceEpoch % 1000000);
+    // The C runtime's local time, as the logging library's clock takes it.
+    std::tm local{};
+#ifdef _WIN32
+    const bool converted = ::localtime_s(&local, &seconds) == 0;
+    stamp.threadId = ::GetCurrentThreadId();
+#else
+    const bool converted = ::localtime_r(&seconds, &local) != nullptr;
+    stamp.threadId = static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+#endif
+    if (converted) {
+        stamp.year = static_cast<unsigned>(local.tm_year + 1900);
+        stamp.month = static_cast<unsigned>(local.tm_mon + 1);
+        stamp.day = static_cast<unsigned>(local.tm_mday);
+        stamp.hour = static_cast<unsigned>(local.tm_hour);
+        stamp.minute = static_cast<unsigned>(local.tm_min);
+        stamp.second = static_cast<unsigned>(local.tm_sec);
+    }
+    return stamp;
+}
+
+const char* SetupLogLevelTag(Severity severity) noexcept {
+    switch (severity) {
+        case Severity::Trace:
+            return "[trace]  ";
+        case Severity::Info:
+            return kInfoTag;
+        case Severity::Notice:
+            return "[notice] ";
+        case Severity::Warning:
+            return "[warning]";
+        case Severity::Error:
+            return "[error]  ";
+        case Severity::Fatal:
+            return "[fatal]  ";
+    }
+    return "[-]      ";
+}
+
+std::string FormatSetupLogLine(const SetupLogStamp& stamp, const char* levelTag, std::string_view text) {
+    // The default output's own printf form.
+    char prefix[64];
+    const int length = std::snprintf(prefix, sizeof prefix, "[%04u-%02u-%02u %02u:%02u:%02u.%06u] [0x%08x] ",
+                                     stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
+                                     stamp.microsecond, static_cast<unsigned>(stamp.threadId));
+    std::string line(prefix, length > 0 ? std::min(static_cast<std::size_t>(length), sizeof prefix - 1) : 0);
+    line.reserve(line.size() + 12 + text.size());
+    line += levelTag;
+    line += ' ';
+    line += text;
+    return line;
+}
+
+#ifdef _WIN32
+
+unsigned SetupLogCodePage() { return ___lc_codepage_func(); }
+
+std::string EncodeSetupLogText(std::wstring_view text, unsigned codePage) {
+    text = UpToNull(text);
+    std::string out;
+    const int length = static_cast<int>(text.size());
+    int size = 0;
+    const char* defaultChar = "?";
+    if (codePage != 0 && length > 0) {
+        // Flags 0, as the C runtime converts: a close relative where the code
+        // page has one, else the default character.
+        size = ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, defaultChar, nullptr);
+        if (size == 0 && ::GetLastError() == ERROR_INVALID_PARAMETER) {
+            // UTF-8 and a few others take no default character (UTF-8 holds
+            // every character anyway).
+            defaultChar = nullptr;
+            size = ::WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+        }
+    }
+    if (size > 0) {
+        out.resize(static_cast<std::size_t>(size));
+        size = ::WideCharToMultiByte(codePage, 0, text.data(), length, out.data(), size, defaultChar, nullptr);
+        out.resize(static_cast<std::size_t>(size > 0 ? size : 0));
+        return out;
+    }
+    // The C locale (and a code page the system does not know): the first
+    // 256 characters, one byte each, as the C runtime's C locale has them.
+    out.reserve(text.size());
+    for (const wchar_t c : text) out += static_cast<unsigned>(c) <= 0xFF ? static_cast<char>(c) : '?';
+    return out;
+}
+
+#endif
+
+void InstallSetupLog() {
+    if (installed.exchange(true)) return;
+    // With a sink of its own, the library no longer uses its default output.
+    boost::log::core::get()->add_sink(boost::make_shared<SetupLogSink>());
+}
+
+bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine) {
+    try {
+        InstallSetupLog();
+        if (path.empty()) return false;
+        LogFileHandle file = OpenForAppending(path);
+        if (file == nullptr) return false;
+        if (!WriteToFile(file, FileText(headerLine) + "\r\n")) {
+            CloseFile(file);
+            return false;
+        }
+        LogFileHandle previous = nullptr;
+        {
+            std::lock_guard<LogLock> hold(logLock);
+            previous = logFile;
+            logFile = file;
+        }
+        CloseFile(previous);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void LogRunRecord(Severity severity, const std::wstring& text) {
+    try {
+        std::lock_guard<LogLock> hold(logLock);
+        if (logFile == nullptr) return;
+        WriteToFile(logFile,
+                    FormatSetupLogLine(CurrentSetupLogStamp(), SetupLogLevelTag(severity), FileText(text)) + "\r\n");
+    } catch (...) {
+        // A record that cannot be written is lost; the run goes on.
+    }
+}
+
+void CloseSetupLogFile() {
+    LogFileHandle previous = nullptr;
+    {
+        std::lock_guard<LogLock> hold(logLock);
+        previous = logFile;
+        logFile = nullptr;
+    }
+    CloseFile(previous);
+}
+
+}  // namespace kvmsi
