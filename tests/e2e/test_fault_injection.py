@@ -11,7 +11,7 @@ import unittest
 
 import sfxtest
 from sfxtest import SfxTestCase
-from test_folders import empty_folder, small_fs
+from test_folders import empty_folder, small_fs_for
 from test_progress import probe_bytes, text_of
 
 CANCELLED = 1602
@@ -94,12 +94,7 @@ class FaultInjectionTests(SfxTestCase):
         self.assertGreater(counts["cancelled"], 0, "no run was cancelled: the archive unpacks too fast")
 
     def test_disk_full_at_random_points_ends_as_a_bad_package_and_leaves_the_disk_empty(self):
-        small = small_fs()
-        if small is None:
-            self.skipTest("the 4 MiB tmpfs at SFX_WINE_DIR/small-fs is not mounted "
-                          "(tools/wine-env.sh up mounts it only when run as root)")
-        empty_folder(small)
-        self.addCleanup(empty_folder, small)
+        small = small_fs_for(self)
         # The archive fits the free space, so the stub's own space check lets
         # it start; a filler written from Linux at a random moment then takes
         # the rest of the disk while the stub writes. The moment is counted
