@@ -33,13 +33,15 @@
 #include "riviru/ui/ShowBigMessageBox.h"
 #include "riviru/win/Wow64.h"
 #include "sfx/CommandLine.h"
+#include "sfx/ConfigKeys.h"
 #include "sfx/ExtractFolder.h"
 #include "sfx/LanguageChoice.h"
 #include "sfx/MessageBoxRouting.h"
 
 namespace {
 
-constexpr wchar_t kMain[] = L"main";
+namespace keys = sfx::config_key;
+using sfx::kMainSection;
 
 // The full path of the running executable, or empty when it does not fit.
 std::wstring ExecutablePath() {
@@ -147,7 +149,7 @@ void CApp::AbortRun(const wchar_t* where) noexcept {
 }
 
 void CApp::OpenLogFile() {
-    const std::wstring configured = config.GetValue(kMain, L"LogFile", L"");
+    const std::wstring configured = sfx::ReadText(config, kMainSection, keys::LogFile);
     if (configured.empty()) return;
     try {
         const std::wstring path = riviru::ExpandPlaceholders(configured, riviru::GetFolderProperties(),
@@ -221,21 +223,21 @@ bool CApp::SetCulture(const std::wstring& newCulture) {
         strings.AddLoader(std::make_shared<riviru::XmlAppStringResourceLoader>());
         strings.Load(newCulture);
         if (!newCulture.empty()) {
-            const std::wstring section = L"LANG_" + newCulture;
-            const std::wstring languageProductName = config.GetValue(section, L"ProductName", L"");
+            const std::wstring section = sfx::LanguageSection(newCulture);
+            const std::wstring languageProductName = sfx::ReadText(config, section, keys::ProductName);
             if (!languageProductName.empty()) {
                 productName = languageProductName;
                 SetAppName(productName);
             }
             strings.SetProperty(L"ProductName", productName);
             const struct {
-                const wchar_t* key;
+                const sfx::ConfigKeyInfo& key;
                 const wchar_t* stringId;
-            } overrides[] = {{L"ProgressTitle", L"SfxProgressTitle"},
-                             {L"ProgressText", L"SfxProgressText"},
-                             {L"StartSetup", L"StartSetup"}};
+            } overrides[] = {{keys::ProgressTitle, L"SfxProgressTitle"},
+                             {keys::ProgressText, L"SfxProgressText"},
+                             {keys::StartSetup, L"StartSetup"}};
             for (const auto& item : overrides) {
-                const std::wstring text = config.GetValue(section, item.key, L"");
+                const std::wstring text = sfx::ReadText(config, section, item.key);
                 if (!text.empty()) strings.SetString(item.stringId, text);
             }
         }
@@ -251,7 +253,7 @@ bool CApp::SelectCulture() {
     if (!choice) {
         // Without language sections the configuration names the culture;
         // the command-line culture plays no part then.
-        SetCulture(config.GetValue(kMain, L"Culture", L""));
+        SetCulture(sfx::ReadText(config, kMainSection, keys::Culture));
         return true;
     }
     multilingual = true;
@@ -366,20 +368,16 @@ sfx::SfxSettings CApp::MakeSettings() const {
     settings.extractDir = extractDir;
     if (settings.extractDir.empty() || settings.extractDir.back() != L'\\') settings.extractDir.push_back(L'\\');
 
-    settings.progressPretty = config.GetInt(kMain, L"SfxProgressPretty", 0) == 1;
-    settings.forwardResourceData = config.GetInt(kMain, L"ForwardResourceDataFromSFX", 0) == 1;
+    settings.progressPretty = sfx::ReadOnOff(config, kMainSection, keys::SfxProgressPretty);
+    settings.forwardResourceData = sfx::ReadOnOff(config, kMainSection, keys::ForwardResourceDataFromSFX);
 
-    const std::wstring language = L"LANG_" + culture;
-    settings.setupShow = config.GetInt(language, L"SetupShow", config.GetInt(kMain, L"SetupShow", 1));
-    settings.setupFile =
-        config.GetValue(language, L"SetupFileName", config.GetValue(kMain, L"SetupFileName", L"setup.exe"));
+    settings.setupShow = sfx::ReadLanguageNumber(config, culture, keys::SetupShow);
+    settings.setupFile = sfx::ReadLanguageText(config, culture, keys::SetupFileName);
     if (riviru::win::RunsUnderWow64()) {
-        const std::wstring setup64 =
-            config.GetValue(language, L"SetupFileName64", config.GetValue(kMain, L"SetupFileName64", L""));
+        const std::wstring setup64 = sfx::ReadLanguageText(config, culture, keys::SetupFileName64);
         if (!setup64.empty()) settings.setupFile = setup64;
     }
-    settings.setupParams =
-        config.GetValue(language, L"SetupParams", config.GetValue(kMain, L"SetupParams", L""));
+    settings.setupParams = sfx::ReadLanguageText(config, culture, keys::SetupParams);
 
     // The folder properties ask the shell for some thirty folders: only a
     // text with a placeholder needs them.
@@ -397,16 +395,16 @@ sfx::SfxSettings CApp::MakeSettings() const {
 }
 
 void CApp::ApplyStartupValues() {
-    productName = config.GetValue(kMain, L"ProductName", L"");
+    productName = sfx::ReadText(config, kMainSection, keys::ProductName);
     SetAppName(productName);
-    showLanguageDialog = config.GetInt(kMain, L"ShowUnzipLanguageDlg", 1) == 1;
-    if (!extractOnly && config.GetInt(kMain, L"ExtractOnly", 0) != 0) {
+    showLanguageDialog = sfx::ReadOnOff(config, kMainSection, keys::ShowUnzipLanguageDlg);
+    if (!extractOnly && sfx::ReadOnOff(config, kMainSection, keys::ExtractOnly)) {
         extractOnly = true;
         extractOnlyFromConfig = true;
         // The configured default folder is offered only when it exists.
         if (extractDir.empty()) {
             const std::wstring folder =
-                riviru::ExpandPlaceholders(config.GetValue(kMain, L"DefaultExtractDir", L"[PersonalFolder]"),
+                riviru::ExpandPlaceholders(sfx::ReadText(config, kMainSection, keys::DefaultExtractDir),
                                            riviru::GetFolderProperties(), riviru::SharedPlaceholderPattern());
             const DWORD attributes = ::GetFileAttributesW(folder.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -414,7 +412,8 @@ void CApp::ApplyStartupValues() {
             }
         }
     }
-    if (!extractOnly && uiLevel == sfx::UiLevel::Normal && config.GetInt(kMain, L"SfxProgressVisible", 1) == 0) {
+    if (!extractOnly && uiLevel == sfx::UiLevel::Normal &&
+        !sfx::ReadOnOff(config, kMainSection, keys::SfxProgressVisible)) {
         uiLevel = sfx::UiLevel::Qm;
     }
 }

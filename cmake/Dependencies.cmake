@@ -30,12 +30,13 @@ if(WIN32)
         message(FATAL_ERROR "libstdc++ not found in ${SFX_LIBSTDCXX_PREFIX}; run tools/bootstrap.sh")
     endif()
     add_link_options("-L${SFX_LIBSTDCXX_PREFIX}/lib")
-    set(SFX_7ZIP_ROOT "${SFX_DEPS_CACHE}/7zip-26" CACHE PATH "Unpacked 7-Zip 26 sources")
-    if(NOT EXISTS "${SFX_7ZIP_ROOT}/CPP/7zip/Archive/7z/7zHandler.cpp")
-        message(FATAL_ERROR "7-Zip sources not found in ${SFX_7ZIP_ROOT}; run tools/bootstrap.sh")
-    endif()
 else()
     find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS ${SFX_BOOST_COMPONENTS})
+endif()
+# The stub's engine (decoders) and sfxpack's (encoders too) come from here.
+set(SFX_7ZIP_ROOT "${SFX_DEPS_CACHE}/7zip-26" CACHE PATH "Unpacked 7-Zip 26 sources")
+if(NOT EXISTS "${SFX_7ZIP_ROOT}/CPP/7zip/Archive/7z/7zHandler.cpp")
+    message(FATAL_ERROR "7-Zip sources not found in ${SFX_7ZIP_ROOT}; run tools/bootstrap.sh")
 endif()
 
 # One interface target carries the Boost settings every part of the tree uses.

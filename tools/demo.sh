@@ -16,11 +16,11 @@ bash "$root/tools/bootstrap.sh" >/dev/null
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-# The payload: the setup program and a file of the product.
+# The product folder: the setup program and a file of the product. sfxpack
+# packs it itself.
 rm -rf "$demo" && mkdir -p "$demo/payload"
 cp "$build/mingw/bin/setupprobe.exe" "$demo/payload/setup.exe"
 printf 'Demo product files\r\n' >"$demo/payload/readme.txt"
-(cd "$demo/payload" && 7zz a -bd -y "$demo/payload.7z" . >/dev/null)
 
 # Forward the stamped values in SetupValues.dat (-m) and put SetupParams in
 # front of the package's own command line.
@@ -33,7 +33,7 @@ ForwardResourceDataFromSFX=1
 CFG
 echo "--- making DemoSetup.exe"
 "$build/bin/sfxpack" build --stub "$build/mingw/bin/sfxstub.exe" --config "$demo/config.txt" \
-    --archive "$demo/payload.7z" -o "$demo/DemoSetup.exe" --stamp KVRID=DEMO-0001
+    --from-dir "$demo/payload" -o "$demo/DemoSetup.exe" --stamp KVRID=DEMO-0001
 echo "(see all of it with: $build/bin/sfxpack inspect $demo/DemoSetup.exe)"
 
 "$root/tools/wine-env.sh" up "$wine_dir"

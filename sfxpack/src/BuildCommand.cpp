@@ -1,19 +1,29 @@
 #include "BuildCommand.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "Sha256.h"
 #include "ConfigCipher.h"
 #include "DataTrailer.h"
 #include "FileBytes.h"
 #include "PackError.h"
+#include "PackageCheck.h"
 #include "PackageWriter.h"
 #include "PeImage.h"
 #include "SevenZipSignature.h"
 #include "StubStamper.h"
+#include "archive/ArchiveListing.h"
+#include "archive/FileStreams.h"
+#include "archive/FolderArchiver.h"
+#include "archive/PackProgress.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
 
@@ -37,12 +47,22 @@ void CheckOutputPath(const BuildOptions& options) {
     const std::pair<const fs::path*, const char*> inputs[] = {
         {&options.stub, "stub"}, {&options.config, "configuration"}, {&options.archive, "archive"}};
     for (const auto& [input, role] : inputs) {
+        if (input->empty() || (input == &options.config && options.configText)) continue;
         if (SameFile(options.output, *input)) {
             throw PackError(options.output, std::string("output is the same file as the ") + role + " input");
         }
     }
     std::error_code ec;
     if (fs::is_directory(options.output, ec)) throw PackError(options.output, "output is a directory");
+    if (!options.fromDir.empty()) {
+        const fs::path folder = fs::weakly_canonical(options.fromDir, ec);
+        const fs::path output = fs::weakly_canonical(fs::absolute(options.output, ec), ec);
+        const auto relative = output.lexically_relative(folder);
+        if (!ec && !relative.empty() && *relative.begin() != "..") {
+            throw PackError(options.output, "output lies inside the folder to pack (" + options.fromDir.u8string() +
+                                                "); write it elsewhere");
+        }
+    }
 }
 
 std::vector<std::uint8_t> ReadStub(const fs::path& path) {
@@ -62,15 +82,16 @@ std::vector<std::uint8_t> ReadStub(const fs::path& path) {
     return stub;
 }
 
-std::vector<std::uint8_t> ReadConfigText(const fs::path& path) {
-    auto text = ReadFileBytes(path);
+std::vector<std::uint8_t> ReadConfigText(const BuildOptions& options) {
+    const fs::path& path = options.config;
+    auto text = options.configText ? *options.configText : ReadFileBytes(path);
     if (!riviru::DecodeUtf8(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()))) {
-        throw PackError(path, "is not valid UTF-8 text");
+        throw PackError(path, "is not valid UTF-8 text; save it as UTF-8 without a byte-order mark");
     }
     return text;
 }
 
-std::uint64_t CheckArchive(const fs::path& path) {
+std::uint64_t CheckArchiveSignature(const fs::path& path) {
     const std::uint64_t size = FileSizeOf(path);
     const auto head = ReadFileHead(path, kSevenZipSignature.size());
     if (!HasSevenZipSignature(head.data(), head.size())) {
@@ -78,6 +99,118 @@ std::uint64_t CheckArchive(const fs::path& path) {
     }
     return size;
 }
+
+// The archive made from the folder lies beside the output while the build
+// runs and goes with it.
+class TemporaryArchive {
+public:
+    explicit TemporaryArchive(fs::path path) : path_(std::move(path)) {}
+    TemporaryArchive(const TemporaryArchive&) = delete;
+    TemporaryArchive& operator=(const TemporaryArchive&) = delete;
+    ~TemporaryArchive() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove(path_, ec);
+    }
+    const fs::path& Path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
+
+fs::path TemporaryArchivePath(const fs::path& output) {
+    fs::path path = output;
+    path += ".archive.tmp";
+    return path;
+}
+
+// The name the user gave for the configuration.
+std::string ConfigName(const BuildOptions& options) {
+    return options.configText && options.config == "-" ? std::string("the configuration from standard input")
+                                                       : options.config.u8string();
+}
+
+// A message's further lines, indented under its first in a list.
+std::string Indented(const std::string& message) {
+    std::string text;
+    for (const char c : message) {
+        text += c;
+        if (c == '\n') text += "    ";
+    }
+    return text;
+}
+
+// Runs the content checks; errors (and with strict, warnings) stop the
+// build, warnings otherwise reach the result. False when errors were let
+// through (--force).
+bool CheckContents(const BuildOptions& options, const std::vector<std::uint8_t>& text, ArchiveListing listing,
+                   const std::string& archiveName, BuildResult& result) {
+    PackageCheckInput input;
+    input.configText.assign(text.begin(), text.end());
+    input.configName = ConfigName(options);
+    input.archive = std::move(listing);
+    input.archiveName = archiveName;
+    input.stamped = options.stamps;
+    std::string problems;
+    int count = 0;
+    bool passed = true;
+    for (const CheckFinding& finding : CheckPackageContents(input)) {
+        const bool isError = finding.severity == CheckFinding::Severity::Error || options.strict;
+        if (isError) passed = false;
+        if (isError && options.force) {
+            result.warnings.push_back(finding.message + "\n(written anyway: --force)");
+        } else if (isError) {
+            problems += "\n  error: " + Indented(finding.message);
+            ++count;
+        } else {
+            result.warnings.push_back(finding.message);
+        }
+    }
+    for (const std::string& warning : result.warnings) problems += "\n  warning: " + Indented(warning);
+    if (count != 0) {
+        throw PackError(options.output, "not written: the stub would stumble over " + std::to_string(count) +
+                                            (count == 1 ? " problem" : " problems") + ":" + problems);
+    }
+    return passed;
+}
+
+// An IV that depends on every input only, so that the same inputs give the
+// same package: the first 16 bytes of SHA-256 over them and the attempt.
+class InputDigest {
+public:
+    InputDigest() { Sha256_Init(&state_); }
+    void Add(const void* data, std::size_t size) {
+        const std::uint64_t length = size;
+        Sha256_Update(&state_, reinterpret_cast<const Byte*>(&length), sizeof length);
+        Sha256_Update(&state_, static_cast<const Byte*>(data), size);
+    }
+    void Add(const std::string& text) { Add(text.data(), text.size()); }
+    void AddFile(const fs::path& path) {
+        errno = 0;
+        std::FILE* file = OpenFile(path, "rb");
+        if (file == nullptr) throw PackError(path, std::string("cannot read it: ") + std::strerror(errno));
+        std::vector<Byte> buffer(1 << 20);
+        std::size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) Sha256_Update(&state_, buffer.data(), got);
+        const bool failed = std::ferror(file) != 0;
+        std::fclose(file);
+        if (failed) throw PackError(path, "cannot read it");
+    }
+    IvSource Ivs() const {
+        return [state = state_](int attempt) {
+            CSha256 copy = state;
+            const Byte tag[] = {'I', 'V', static_cast<Byte>(attempt)};
+            Sha256_Update(&copy, tag, sizeof tag);
+            std::array<Byte, 32> digest{};
+            Sha256_Final(&copy, digest.data());
+            riviru::Aes128::Block iv{};
+            std::copy_n(digest.begin(), iv.size(), iv.begin());
+            return iv;
+        };
+    }
+
+private:
+    CSha256 state_{};
+};
 
 std::vector<DataTrailerItem> TrailerItems(const BuildOptions& options) {
     std::vector<DataTrailerItem> items;
@@ -119,13 +252,55 @@ void CheckTrailerReadsBack(const PackageWriter& writer, const std::vector<DataTr
 }  // namespace
 
 BuildResult BuildPackage(const BuildOptions& options) {
+    if (options.archive.empty() == options.fromDir.empty()) {
+        throw PackError(options.output, "give either an archive or a folder to pack");
+    }
     CheckOutputPath(options);
     PackageParts parts;
     parts.stub = ReadStub(options.stub);
-    const auto text = ReadConfigText(options.config);
-    parts.archive = options.archive;
-    parts.archiveSize = CheckArchive(options.archive);
+    const auto text = ReadConfigText(options);
     const auto items = TrailerItems(options);
+    BuildResult result;
+
+    std::optional<TemporaryArchive> packed;
+    if (!options.fromDir.empty()) {
+        packed.emplace(TemporaryArchivePath(options.output));
+        std::optional<PackProgress> progress;
+        if (options.progress != nullptr) progress.emplace(*options.progress);
+        WriteFolderArchive(options.fromDir, packed->Path(), options.pack, progress ? &*progress : nullptr);
+        parts.archive = packed->Path();
+    } else {
+        parts.archive = options.archive;
+    }
+    parts.archiveSize = CheckArchiveSignature(parts.archive);
+    // The archive opens, lists (and, made elsewhere, decodes) through the
+    // engine before anything is written.
+    ArchiveListing listing;
+    try {
+        listing = ListArchive(parts.archive, 0, parts.archiveSize);
+    } catch (const PackError& e) {
+        if (!options.force) throw;
+        result.warnings.push_back(std::string(e.what()) + "\n(written anyway: --force)");
+    }
+    if (listing.physicalSize != 0 && listing.physicalSize < parts.archiveSize) {
+        result.warnings.push_back(options.archive.u8string() + ": " +
+                                  std::to_string(parts.archiveSize - listing.physicalSize) +
+                                  " bytes after the 7z archive's end are packed but never read");
+    }
+    const bool checksPassed = CheckContents(options, text, std::move(listing),
+                                            packed ? options.fromDir.u8string() : options.archive.u8string(),
+                                            result);
+    // Decoding an archive made elsewhere comes last: a method the stub lacks
+    // is named by the checks instead.
+    if (!packed && checksPassed) {
+        try {
+            TestArchive(parts.archive, 0, parts.archiveSize);
+        } catch (const PackError& e) {
+            if (!options.force) throw;
+            result.warnings.push_back(std::string(e.what()) + "\n(written anyway: --force)");
+        }
+    }
+
     if (!items.empty()) {
         parts.trailer = EncodeDataTrailer(items);
         if (parts.trailer.size() > kDataTrailerWindow) {
@@ -134,12 +309,21 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                                 std::to_string(kDataTrailerWindow) + " bytes of the file");
         }
     }
-    parts.configBlock = MakeConfigBlock(text);
+    if (options.reproducible) {
+        InputDigest digest;
+        digest.Add(parts.stub.data(), parts.stub.size());
+        digest.Add(text.data(), text.size());
+        for (const auto& [name, value] : options.stamps) digest.Add(name + '=' + value);
+        digest.Add(parts.trailer.data(), parts.trailer.size());
+        digest.AddFile(parts.archive);
+        parts.configBlock = MakeConfigBlock(text, digest.Ivs());
+    } else {
+        parts.configBlock = MakeConfigBlock(text);
+    }
 
     PackageWriter writer(std::move(parts));
     StubStamper stamper(writer.Parts().stub, options.stub);
     for (const auto& [name, value] : options.stamps) stamper.StampValue(name, value);
-    BuildResult result;
     result.layout = writer.Layout();
     const PackageLayout& layout = result.layout;
     if (!layout.BlockWithinSearchedBytes()) {

@@ -30,16 +30,16 @@ riviru::Aes128::Block RandomIv() {
     return iv;
 }
 
-std::vector<std::uint8_t> MakeConfigBlock(const std::vector<std::uint8_t>& text) {
+std::vector<std::uint8_t> MakeConfigBlock(const std::vector<std::uint8_t>& text, const IvSource& ivSource) {
     const auto endMarker = sfx::BuildEndMarker();
     const sfx::ConfigKey key = sfx::BuildConfigKey();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        auto block = EncipherConfigBlock(text, RandomIv(), key);
+        auto block = EncipherConfigBlock(text, ivSource(attempt), key);
         if (std::search(block.begin(), block.end(), endMarker.begin(), endMarker.end()) == block.end()) {
             return block;
         }
     }
-    throw std::runtime_error("the random source keeps giving IVs that cut the configuration block");
+    throw std::runtime_error("every IV tried cuts the configuration block");
 }
 
 }  // namespace sfxpack

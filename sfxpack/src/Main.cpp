@@ -12,10 +12,11 @@
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(riviru::EncodeUtf8(argv[i]));
-    return sfxpack::RunCli(args, std::cout, std::cerr);
+    return sfxpack::RunCli(args, std::cout, std::cerr, sfxpack::ProcessEnvironment());
 }
 #else
 int main(int argc, char** argv) {
-    return sfxpack::RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return sfxpack::RunCli(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                           sfxpack::ProcessEnvironment());
 }
 #endif

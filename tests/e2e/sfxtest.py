@@ -425,16 +425,19 @@ def make_archive(files, out, extra_7z_args=()):
     return out
 
 
-def build_package(config_text, archive_path, out, extra_args=(), *, stub=None, timeout=120):
+def build_package(config_text, archive_path, out, extra_args=(), *, stub=None, timeout=120, force=True):
     """Builds a package with sfxpack from a configuration text (str, written
-    as UTF-8, or bytes written as they are) and an archive. Returns out."""
+    as UTF-8, or bytes written as they are) and an archive. Returns out.
+    force: sfxpack writes the package whatever its checks find, as the tests
+    of the stub's own handling of bad packages need (its checks have tests
+    of their own)."""
     out = os.path.abspath(out)
     os.makedirs(os.path.dirname(out), exist_ok=True)
     config_path = out + ".config.txt"
     with open(config_path, "wb") as f:
         f.write(config_text.encode("utf-8") if isinstance(config_text, str) else config_text)
     command = [config().pack, "build", "--stub", stub or win_bin("sfxstub.exe"), "--config", config_path,
-               "--archive", archive_path, "-o", out, *extra_args]
+               "--archive", archive_path, "-o", out, *(["--force"] if force else []), *extra_args]
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                           timeout=timeout)
     if done.returncode != 0:

@@ -295,9 +295,11 @@ TEST_F(SfxPackStamp, VerifyMakesTheStubsSizeCheck) {
                    return b;
                }()),
          1, "(expected size from the certificate table)"},
+        // The size check passes on the certificate table; what follows it
+        // finds a stub without a package.
         {"signed, without _KVR_VERIFY",
          Write("signednoverify.exe", SignedStyle(withoutVerify.bytes, withoutVerify.certificateField, 1000)),
-         0, "as the certificate table says"},
+         1, "no configuration block"},
         {"certificate end wraps at 32 bits", Write("wrapped.exe", wrapped), 1, "expected file size 16, "},
         {"missing", dir_ / "nowhere.exe", 1, "nowhere.exe: file not found"},
     };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SfxPackCli.h"
+#include "archive/FolderArchiver.h"
 
 namespace sfxtest {
 
@@ -233,11 +234,25 @@ inline Bytes ReadAll(const std::filesystem::path& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Stands in for a 7z archive: the signature, then bytes that are not.
-inline Bytes MakeArchive(std::size_t size = 308) {
-    Bytes archive = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0x00, 0x04};
-    for (std::size_t i = archive.size(); i < size; ++i)
-        archive.push_back(static_cast<std::uint8_t>(i * 13 + 5));
+// A real 7z archive, made once by sfxpack's own engine: a small setup.exe
+// (the configuration's default setup program) stored without compression.
+inline const Bytes& MakeArchive() {
+    static const Bytes archive = [] {
+        std::random_device random;
+        const auto dir = std::filesystem::temp_directory_path() / ("sfxpack-archive-" + std::to_string(random()));
+        std::filesystem::create_directories(dir / "product");
+        {
+            std::ofstream setup(dir / "product" / "setup.exe", std::ios::binary);
+            for (int i = 0; i < 256; ++i) setup.put(static_cast<char>(i * 13 + 5));
+        }
+        sfxpack::PackOptions options;
+        options.method = sfxpack::PackMethod::Copy;
+        options.timeLimit = 0;
+        sfxpack::WriteFolderArchive(dir / "product", dir / "payload.7z", options, nullptr);
+        Bytes bytes = ReadAll(dir / "payload.7z");
+        std::filesystem::remove_all(dir);
+        return bytes;
+    }();
     return archive;
 }
 

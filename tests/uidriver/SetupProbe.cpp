@@ -5,6 +5,9 @@
 //   SFX_PROBE_REPORT  path of the report file (default: setupprobe-report.txt
 //                     next to this program); an existing file is replaced
 //   SFX_PROBE_EXIT    exit code, unsigned decimal or 0x-hexadecimal (default 0)
+//   SFX_PROBE_COPY_TO a folder that receives a copy of the working folder's
+//                     files and folders (empty ones too) before the report,
+//                     so that a test can compare what the setup was given
 //
 // Report: UTF-8 text, one fact a line, KEY=VALUE, in this order:
 //   commandLine=TEXT    the whole command line (GetCommandLineW)
@@ -84,6 +87,26 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes, DWORD& error) {
     }
 }
 
+// Copies every file and folder below from into to (which must exist).
+void CopyTree(const std::wstring& from, const std::wstring& to) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring source = from + L"\\" + name;
+        const std::wstring target = to + L"\\" + name;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            ::CreateDirectoryW(target.c_str(), nullptr);
+            CopyTree(source, target);
+        } else {
+            ::CopyFileW(source.c_str(), target.c_str(), FALSE);
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -105,6 +128,8 @@ int wmain(int argc, wchar_t** argv) {
             report += "valuesError=" + std::to_string(error) + "\n";
         break;
     }
+    const std::wstring copyTo = Environment(L"SFX_PROBE_COPY_TO");
+    if (!copyTo.empty()) CopyTree(std::wstring(folder, folderLength), copyTo);
     report += "end=1\n";
 
     std::wstring reportPath = Environment(L"SFX_PROBE_REPORT");

@@ -25,12 +25,18 @@
 
 #include "7zip/Common/CreateCoder.h"
 #include "7zip/Common/FileStreams.h"
+#include "7zip/Common/RegisterCodec.h"
 #include "7zip/IPassword.h"
 #include "7zip/PropID.h"
 #include "7zip/UI/Common/Extract.h"
 #include "Windows/PropVariant.h"
 #include "riviru/win/UniqueResource.h"
+#include "sfx/DecoderMethods.h"
 #include "TestFileSystem.h"
+
+// The engine's table of statically registered codecs (CreateCoder.cpp).
+extern unsigned g_NumCodecs;
+extern const CCodecInfo* g_Codecs[];
 
 namespace {
 
@@ -519,6 +525,20 @@ TEST(SevenZipEngine, RegistryHoldsThe7zFormatAndEveryDecoder) {
         bool isFilter = false;
         EXPECT_LT(FindMethod_Index(AString(name), true, id, streams, isFilter), 0) << name;
     }
+}
+
+// sfxpack refuses archives with any other method, so the list it takes from
+// must be exactly what this engine decodes (AES-CBC is 7zAES's own cipher,
+// never a method of an archive).
+TEST(SevenZipEngine, DecodesExactlyTheMethodsThatSfxpackAccepts) {
+    std::set<std::string> registered;
+    for (unsigned i = 0; i < g_NumCodecs; ++i) {
+        if (g_Codecs[i]->CreateDecoder != nullptr && std::string(g_Codecs[i]->Name) != "AES256CBC") {
+            registered.insert(g_Codecs[i]->Name);
+        }
+    }
+    const std::set<std::string> accepted(sfx::kDecoderMethods.begin(), sfx::kDecoderMethods.end());
+    EXPECT_EQ(registered, accepted);
 }
 
 // ---- one archive per codec and filter, into memory ----

@@ -66,7 +66,10 @@ void SfxConfig::Parse(std::wstring_view text) {
             if (current == kNone) current = FindOrAddSection(std::wstring_view());
             const std::wstring_view key = Trim(line.substr(0, equals));
             const std::wstring_view value = Unquote(Trim(line.substr(equals + 1)));
-            sections[current].pairs.insert_or_assign(std::wstring(key), std::wstring(value));
+            Section& section = sections[current];
+            if (section.pairs.insert_or_assign(std::wstring(key), std::wstring(value)).second) {
+                section.keyOrder.emplace_back(key);
+            }
             continue;
         }
         const std::size_t open = line.find(L'[');
@@ -102,10 +105,15 @@ bool SfxConfig::HasSection(std::wstring_view section) const {
     return FindSection(section) != nullptr;
 }
 
+std::vector<std::wstring> SfxConfig::GetKeyNames(std::wstring_view section) const {
+    const Section* found = FindSection(section);
+    return found != nullptr ? found->keyOrder : std::vector<std::wstring>();
+}
+
 std::size_t SfxConfig::FindOrAddSection(std::wstring_view name) {
     const auto found = sectionIndex.find(name);
     if (found != sectionIndex.end()) return found->second;
-    sections.push_back(Section{std::wstring(name), Pairs()});
+    sections.push_back(Section{std::wstring(name), Pairs(), {}});
     sectionIndex.emplace(std::wstring(name), sections.size() - 1);
     return sections.size() - 1;
 }

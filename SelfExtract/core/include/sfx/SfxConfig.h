@@ -42,11 +42,16 @@ public:
 
     bool HasSection(std::wstring_view section) const;
 
+    // The keys of the section in the order in which they first appear,
+    // spelled as then; empty for a missing section.
+    std::vector<std::wstring> GetKeyNames(std::wstring_view section) const;
+
 private:
     using Pairs = std::map<std::wstring, std::wstring, riviru::wstring_iless>;
     struct Section {
         std::wstring name;
         Pairs pairs;
+        std::vector<std::wstring> keyOrder;  // pairs' keys, first appearance first
     };
 
     // The position of the section in sections.
