@@ -24,6 +24,7 @@
 #include "archive/FileStreams.h"
 #include "archive/FolderArchiver.h"
 #include "archive/PackProgress.h"
+#include "pe/PeChecksum.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
 
@@ -249,6 +250,23 @@ void CheckTrailerReadsBack(const PackageWriter& writer, const std::vector<DataTr
     }
 }
 
+// The PE checksum covers the whole file, so it is taken over the package as
+// it will be written, stamps included, and put into the stub last.
+void StampPackageChecksum(PackageWriter& writer) {
+    constexpr std::size_t kChunk = 4 << 20;
+    std::vector<std::uint8_t>& stub = writer.Parts().stub;
+    const std::uint64_t field = PeChecksum::FieldOffset(stub);
+    if (field == 0) return;
+    PeChecksum checksum(field);
+    const std::uint64_t size = writer.Layout().fileSize;
+    for (std::uint64_t offset = 0; offset < size; offset += kChunk) {
+        const auto bytes = writer.ReadBack(offset, kChunk);
+        checksum.Add(bytes.data(), bytes.size());
+    }
+    const std::uint32_t value = checksum.Finish();
+    for (std::size_t i = 0; i < 4; ++i) stub[field + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 }  // namespace
 
 BuildResult BuildPackage(const BuildOptions& options) {
@@ -258,9 +276,10 @@ BuildResult BuildPackage(const BuildOptions& options) {
     CheckOutputPath(options);
     PackageParts parts;
     parts.stub = ReadStub(options.stub);
+    BuildResult result;
+    result.warnings = StubIdentity::Apply(parts.stub, options.identity, options.stub, options.output);
     const auto text = ReadConfigText(options);
     const auto items = TrailerItems(options);
-    BuildResult result;
 
     std::optional<TemporaryArchive> packed;
     if (!options.fromDir.empty()) {
@@ -344,6 +363,7 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                       "), so it forwards those and ignores the data trailer");
         }
     }
+    if (!options.identity.Empty()) StampPackageChecksum(writer);
     writer.Write(options.output);
     return result;
 }

@@ -13,6 +13,7 @@
 
 #include "PackageLayout.h"
 #include "archive/PackOptions.h"
+#include "pe/StubIdentity.h"
 
 namespace sfxpack {
 
@@ -29,6 +30,9 @@ struct BuildOptions {
     std::filesystem::path output;
     std::vector<NamedValue> stamps;  // resource name, value
     std::vector<NamedValue> data;    // data trailer items: key, value
+    // Icon, version strings and execution level: when any is given the
+    // stub's resource section is rebuilt with them before it is stamped.
+    StubIdentityOptions identity;
     // The same inputs give the same bytes: the IV comes from the inputs
     // (set with --reproducible or SOURCE_DATE_EPOCH).
     bool reproducible = false;

@@ -16,6 +16,7 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "pe/StubIdentity.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
 
@@ -141,6 +142,7 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
 
     std::ostringstream details;
     bool stubForwardsResources = false;
+    StubIdentity::Describe(head.data(), head.size(), package, details);
     PrintResources(head, package, details, stubForwardsResources);
     const auto trailer = PrintTrailer(package, layout.fileSize, stubForwardsResources, details);
     PrintCertificate(check, details);

@@ -83,6 +83,23 @@ const char kBuildUsage[] =
     "  --threads N          compression threads, 1 to 256 (default: every core)\n"
     "  SIZE is a number of bytes, or of KiB, MiB, GiB with k, m, g: 32m, 1g.\n"
     "\n"
+    "The product's identity (each rebuilds the stub's resources; without them\n"
+    "the stub is taken as it is):\n"
+    "  --icon FILE.ico      replaces the stub's icon (group 128) with the images\n"
+    "                       of FILE.ico, PNG-compressed ones included\n"
+    "  --version-info KEY=VALUE\n"
+    "                       sets a string of the version resource: FileVersion,\n"
+    "                       ProductVersion, ProductName, CompanyName,\n"
+    "                       FileDescription, LegalCopyright, OriginalFilename,\n"
+    "                       InternalName or Comments. A FileVersion or\n"
+    "                       ProductVersion of up to four numbers (0-65535) joined\n"
+    "                       by dots sets the fixed version numbers too; other\n"
+    "                       text is set as the string only. Repeatable.\n"
+    "  --execution-level LEVEL\n"
+    "                       the level the manifest requests: asInvoker,\n"
+    "                       highestAvailable or requireAdministrator (default:\n"
+    "                       the stub's own, requireAdministrator)\n"
+    "\n"
     "OPTIONS:\n"
     "  --stamp NAME=VALUE   writes VALUE (UTF-8) into the stub's RCDATA resource\n"
     "                       NAME, filled up with zero bytes; NAME begins with KVR\n"
@@ -114,7 +131,8 @@ const char kInspectUsage[] =
     "\n"
     "Shows where the pieces of PACKAGE lie, the values stamped into its stub,\n"
     "its data trailer, its certificate table and the result of the stub's size\n"
-    "check, and prints its configuration.\n";
+    "check, the stub's icon sizes, version strings and numbers and requested\n"
+    "execution level, and prints its configuration.\n";
 
 const char kVerifyUsage[] =
     "usage: sfxpack verify PACKAGE [--strict]\n"
@@ -380,6 +398,9 @@ const std::vector<KnownOption> kBuildOptions = {
     {"--threads", "--threads", OptionKind::Value},
     {"--stamp", "--stamp", OptionKind::Repeated},
     {"--data", "--data", OptionKind::Repeated},
+    {"--icon", "--icon", OptionKind::Value},
+    {"--version-info", "--version-info", OptionKind::Repeated},
+    {"--execution-level", "--execution-level", OptionKind::Value},
     {"--reproducible", "--reproducible", OptionKind::Flag},
     {"--strict", "--strict", OptionKind::Flag},
     {"--force", "--force", OptionKind::Flag},
@@ -437,6 +458,9 @@ BuildRequest ParseBuildRequest(const Args& args, const CliEnvironment& environme
 
     options.stamps = NamedValues(parsed, "--stamp", "NAME=VALUE");
     options.data = NamedValues(parsed, "--data", "KEY=VALUE");
+    if (const auto icon = parsed.Find("--icon")) options.identity.icon = PathArgument(*icon);
+    options.identity.versionInfo = NamedValues(parsed, "--version-info", "KEY=VALUE");
+    if (const auto level = parsed.Find("--execution-level")) options.identity.executionLevel = *level;
     options.reproducible = parsed.Has("--reproducible");
     options.strict = parsed.Has("--strict");
     options.force = parsed.Has("--force");

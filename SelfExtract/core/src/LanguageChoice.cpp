@@ -4,26 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "sfx/ConfigKeys.h"
+
 namespace sfx {
-
-namespace {
-
-constexpr std::wstring_view kLanguageSectionPrefix = L"LANG_";
-
-}  // namespace
 
 std::optional<LanguageChoice> GetAvailableLanguages(const SfxConfig& config, const std::wstring& wanted,
                                                     const std::function<std::wstring()>& userCulture) {
     LanguageChoice choice;
     std::vector<std::wstring> offered;
     for (const std::wstring& section : config.GetSectionNames()) {
-        const std::wstring_view name = section;
-        if (name.size() < kLanguageSectionPrefix.size() ||
-            !riviru::EqualsIgnoreCase(name.substr(0, kLanguageSectionPrefix.size()),
-                                      kLanguageSectionPrefix)) {
-            continue;
-        }
-        std::wstring culture(name.substr(kLanguageSectionPrefix.size()));
+        if (!IsLanguageSection(section)) continue;
+        std::wstring culture = section.substr(kLanguageSectionPrefix.size());
         choice.cultures[culture] = riviru::GetCultureDisplayName(culture);
         offered.push_back(std::move(culture));
     }

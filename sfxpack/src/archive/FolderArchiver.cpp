@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,8 +92,7 @@ std::wstring FoldCase(const std::wstring& text) {
 
 // Walks dir depth first in name order, so that the same folder always lists
 // the same way.
-void CollectItems(const fs::path& root, const fs::path& folder, const std::wstring& prefix,
-                  std::vector<FolderItem>& items) {
+void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vector<FolderItem>& items) {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -127,7 +129,7 @@ void CollectItems(const fs::path& root, const fs::path& folder, const std::wstri
             }
             item.isFolder = true;
             items.push_back(item);
-            CollectItems(root, child, item.name + L"/", items);
+            CollectItems(child, item.name + L"/", items);
         } else if (fs::is_regular_file(status)) {
             item.size = fs::file_size(child, ec);
             if (ec) throw PackError(child, "cannot read its size: " + ec.message());
@@ -316,7 +318,7 @@ ArchiveSummary WriteFolderArchive(const fs::path& dir, const fs::path& archive, 
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw PackError(dir, "is not a folder");
     std::vector<FolderItem> items;
-    CollectItems(dir, dir, L"", items);
+    CollectItems(dir, L"", items);
     ArchiveSummary summary;
     for (const FolderItem& item : items) {
         if (item.isFolder) {
