@@ -450,9 +450,13 @@ def main():
 
     inputs = os.path.join(work, "inputs")
     os.makedirs(inputs, exist_ok=True)
-    config = os.path.join(work, "config.txt")
-    with open(config, "w") as f:
-        f.write("[main]\nProductName=Benchmark\n")
+    # The extract-only packages say so (ExtractOnly=1; `/x` ignores it), as
+    # sfxpack refuses a package whose setup program the archive lacks; the
+    # packages with setupprobe.exe as setup.exe start it.
+    configs = {"x": os.path.join(work, "config.txt"), "setup": os.path.join(work, "config-setup.txt")}
+    for suffix, extra in (("x", "ExtractOnly=1\n"), ("setup", "")):
+        with open(configs[suffix], "w") as f:
+            f.write("[main]\nProductName=Benchmark\n" + extra)
     packages = {}
     for case in dict.fromkeys(cases + setup_cases):
         archive = make_archive(sevenzip, case, inputs)
@@ -463,7 +467,7 @@ def main():
             continue
         for suffix, source in sources:
             package = os.path.join(work, f"case{case}-{suffix}.exe")
-            subprocess.run([sfxpack, "build", "--stub", stub, "--config", config, "--archive", source,
+            subprocess.run([sfxpack, "build", "--stub", stub, "--config", configs[suffix], "--archive", source,
                             "-o", package], check=True, stdout=subprocess.DEVNULL)
             packages[case, suffix] = (package, source)
     if args.prepare_only or args.inputs_only:

@@ -76,7 +76,7 @@ const char kBuildUsage[] =
     "  --method METHOD      lzma2 (default), lzma, ppmd or copy\n"
     "  --level 0-9          compression level, as 7-Zip's -mx (default 5)\n"
     "  --block-size SIZE    lzma2 only: an independent block every SIZE bytes\n"
-    "                       (1m to 1g, default 32m), so that the stub decodes on\n"
+    "                       (1m to 1g, default 64m), so that the stub decodes on\n"
     "                       every core; solid or 0: one block per stream\n"
     "  --solid-block SIZE   largest solid block (default: 7-Zip's for the\n"
     "                       level); off or 0: every file in a block of its own\n"

@@ -9,7 +9,7 @@ enum class PackMethod { Lzma2, Lzma, Ppmd, Copy };
 
 // LZMA2 starts an independent block every this many bytes unless told
 // otherwise, so that the stub's decoder can spread one stream over cores.
-inline constexpr std::uint64_t kDefaultLzma2BlockSize = 32ull << 20;
+inline constexpr std::uint64_t kDefaultLzma2BlockSize = 64ull << 20;
 
 struct PackOptions {
     PackMethod method = PackMethod::Lzma2;
