@@ -26,6 +26,15 @@ bool SystemRandomBytes(std::uint8_t* buffer, std::size_t size) noexcept {
     return ::RtlGenRandom(buffer, static_cast<ULONG>(size)) != FALSE;
 }
 
+riviru::win::unique_local ElevatedFolderSecurity() {
+    PSECURITY_DESCRIPTOR converted = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kElevatedFolderSddl, SDDL_REVISION_1,
+                                                                &converted, nullptr)) {
+        return {};
+    }
+    return riviru::win::unique_local(converted);
+}
+
 bool IsProcessElevated() noexcept {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
@@ -41,12 +50,8 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
     try {
         riviru::win::unique_local descriptor;
         if (IsProcessElevated()) {
-            PSECURITY_DESCRIPTOR converted = nullptr;
-            if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kElevatedFolderSddl, SDDL_REVISION_1,
-                                                                        &converted, nullptr)) {
-                return LastError();
-            }
-            descriptor.reset(converted);
+            descriptor = ElevatedFolderSecurity();
+            if (!descriptor) return LastError();
         }
         // A temporary folder that does not exist (yet) is made, as every
         // missing folder above an extraction folder is; only the fresh folder

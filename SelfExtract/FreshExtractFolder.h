@@ -10,6 +10,7 @@
 #include <string>
 
 #include "HeldFolder.h"
+#include "riviru/win/UniqueResource.h"
 #include "sfx/ExtractFolder.h"
 
 // Random bytes of the system's cryptographic generator (RtlGenRandom).
@@ -30,6 +31,12 @@ constexpr int kFreshFolderTries = 16;
 // name was taken, or NTE_FAIL when the random source failed.
 HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
                                  const sfx::RandomBytes& random = SystemRandomBytes);
+
+// The security descriptor an elevated run gives its fresh folder: a protected
+// DACL that grants full access, inherited by everything below, to
+// administrators and SYSTEM only. Empty when it cannot be made; GetLastError
+// tells why.
+riviru::win::unique_local ElevatedFolderSecurity();
 
 // Whether the process token is elevated (TokenElevation); false when that
 // cannot be told.

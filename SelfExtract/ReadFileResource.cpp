@@ -30,7 +30,7 @@ FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& 
     // resource functions then read with file offsets instead of image RVAs.
     const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(begin) | 1);
     ::SetLastError(ERROR_SUCCESS);
-    const HRSRC found = ::FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
+    const HRSRC found = ::FindResourceW(module, name.c_str(), RT_RCDATA);
     if (found == nullptr) return {ResourceError(), {}};
     ::SetLastError(ERROR_SUCCESS);
     const HGLOBAL loaded = ::LoadResource(module, found);

@@ -65,7 +65,7 @@ void AllowTaskbarMessage(HWND window) {
     if (user32 == nullptr) return;
     auto filter = reinterpret_cast<FilterFunction>(
         reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx")));
-    if (filter != nullptr) filter(window, TaskbarButtonCreatedMessage(), 1 /* MSGFLT_ALLOW */, nullptr);
+    if (filter != nullptr) filter(window, TaskbarButtonCreatedMessage(), MSGFLT_ALLOW, nullptr);
 }
 
 // The shell's item id list of a path; throws with the given text on failure.
@@ -239,7 +239,9 @@ void CSelfExtractingDlg::SetProgress(int perMille) {
 void CSelfExtractingDlg::SetProgressState(int state) {
     if (IsVistaOrLater()) progressBar.SetState(state);
     if (taskbarList) {
-        const TBPFLAG flag = state == 2 ? TBPF_ERROR : state == 3 ? TBPF_PAUSED : TBPF_NORMAL;
+        const TBPFLAG flag = state == PBST_ERROR    ? TBPF_ERROR
+                             : state == PBST_PAUSED ? TBPF_PAUSED
+                                                    : TBPF_NORMAL;
         taskbarList->SetProgressState(m_hWnd, flag);
     }
 }
@@ -275,9 +277,9 @@ void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
         retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize, &files.folder);
         return;
     }
-    SetProgressState(2);
+    SetProgressState(PBST_ERROR);
     ShowError(ExtractionErrorText(error, strings));
-    SetProgressState(1);
+    SetProgressState(PBST_NORMAL);
     SetProgress(0);
 }
 
@@ -290,7 +292,7 @@ void CSelfExtractingDlg::OnExtractFailed() {
     // A new folder was chosen after a full disk: start again there. The
     // worker already removed the folder of the failed run.
     retryPending = false;
-    SetProgressState(1);
+    SetProgressState(PBST_NORMAL);
     SetProgress(0);
     SetStatusText(strings.GetString(L"SfxProgressText"));
     extractThread.Wait();
@@ -370,7 +372,7 @@ LRESULT CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
     if (!settings.extractOnly) return static_cast<LRESULT>(sfx::OverwriteAnswer::No);
     if (settings.uiLevel == sfx::UiLevel::Silent) return static_cast<LRESULT>(settings.overwriteAnswer);
 
-    SetProgressState(3);
+    SetProgressState(PBST_PAUSED);
     const std::wstring path = existingPath != nullptr ? existingPath : L"";
     const size_t slash = path.find_last_of(L"\\/");
     const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -382,7 +384,7 @@ LRESULT CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
     box.AddButton(IDOK, strings.GetString(L"OverwriteAllButton"), false);
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
-    SetProgressState(1);
+    SetProgressState(PBST_NORMAL);
     return static_cast<LRESULT>(answer == IDOK ? sfx::OverwriteAnswer::YesToAll : sfx::OverwriteAnswer::Cancel);
 }
 

@@ -43,7 +43,7 @@ public:
 
     // Progress in per mille: the bar, the per-cent title and the taskbar.
     void SetProgress(int perMille);
-    // 1 normal, 2 error, 3 paused: the bar (version 6 and later) and the taskbar.
+    // PBST_NORMAL, PBST_ERROR or PBST_PAUSED: the bar (version 6 and later) and the taskbar.
     void SetProgressState(int state);
 
 protected:

@@ -55,7 +55,7 @@ riviru::HResult StampedResourceNames(const PackageFile& file, std::vector<std::w
 
     // The lowest bit marks the address as a file mapped as data.
     const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(begin) | 1);
-    if (!::EnumResourceNamesW(module, MAKEINTRESOURCEW(10), KeepStampedName,
+    if (!::EnumResourceNamesW(module, RT_RCDATA, KeepStampedName,
                               reinterpret_cast<LONG_PTR>(&names))) {
         const DWORD error = ::GetLastError();
         // No RCDATA resources (or no resources at all) means no stamped one.

@@ -8,6 +8,9 @@ CACHE="${SFX_DEPS_CACHE:-$HOME/.cache/sfxstub-deps}"
 BOOST_VERSION=1.81
 # The prefix names the build settings too, so a change of them builds anew.
 BOOST_PREFIX="$CACHE/boost-$BOOST_VERSION-mingw32-win7-os"
+# The build's path of the 7-Zip sources: a link to the folder they were
+# unpacked into, which is named with the source package's full Debian version
+# (see build_7zip_sources).
 SEVENZIP_DIR="$CACHE/7zip-26"
 # The C++ runtime the Windows programs link: the compiler's own libstdc++,
 # rebuilt from its source for size (see build_libstdcxx).
@@ -79,12 +82,76 @@ generate_locales() {
     locale-gen >/dev/null
 }
 
+# The version of the 7zip source package that apt-get source fetches, as its
+# .dsc file is named (no epoch); empty when apt knows no source package.
+sevenzip_archive_version() {
+    local uris
+    uris="$(apt-get source --print-uris -qq 7zip 2>/dev/null || true)"
+    sed -n "s/^'[^']*' 7zip_\(.*\)\.dsc .*/\1/p" <<<"$uris" | sed -n 1p
+}
+
+# The engine's sources: the 7zip source package unpacked into
+# $CACHE/7zip-VERSION, VERSION being the package's full Debian version
+# (7zip-22.01+really26.01+dfsg-0+deb12u1), and $SEVENZIP_DIR a link to that
+# folder. An update of the package in the archive is unpacked into a folder
+# of its own and the link moves, so the files under a folder never change;
+# the moved-to files get the current time, so that a build tree rebuilds
+# from them. The package must be 7-Zip 26, which the link's name promises.
 build_7zip_sources() {
-    [ -f "$SEVENZIP_DIR/CPP/7zip/Archive/7z/7zHandler.cpp" ] && return
-    fetch_source 7zip "$SEVENZIP_DIR"
-    rm -rf "$SEVENZIP_DIR"
-    cp -a "$CACHE/src-7zip/unpacked" "$SEVENZIP_DIR"
-    log "7-Zip sources at $SEVENZIP_DIR"
+    local work="$CACHE/src-7zip" handler="CPP/7zip/Archive/7z/7zHandler.cpp"
+    local version current="" dir upstream unpacked=0
+    version="$(sevenzip_archive_version)"
+    [ -L "$SEVENZIP_DIR" ] && current="$(readlink "$SEVENZIP_DIR")" && current="${current#7zip-}"
+    if [ -n "$current" ] && [ -f "$SEVENZIP_DIR/$handler" ] && { [ -z "$version" ] || [ "$current" = "$version" ]; }; then
+        return
+    fi
+    mkdir -p "$work"
+    if [ -z "$version" ] || [ ! -f "$work/7zip_$version.dsc" ]; then
+        log "downloading source package 7zip${version:+ $version}"
+        if ! (cd "$work" && apt-get source -qq --download-only 7zip >/dev/null 2>&1); then
+            apt-get update -qq
+            (cd "$work" && apt-get source -qq --download-only 7zip >/dev/null)
+        fi
+        version="$(sevenzip_archive_version)"  # the lists may have been updated
+        if [ -z "$version" ] || [ ! -f "$work/7zip_$version.dsc" ]; then
+            log "the 7zip source package ${version:-(unknown version)} was not downloaded"; exit 1
+        fi
+    fi
+    upstream="${version%-*}" && upstream="${upstream##*really}"
+    case "$upstream" in
+        26.*) ;;
+        *) log "the archive's 7zip source package is $version, not 7-Zip 26: the engine would change"; exit 1 ;;
+    esac
+    dir="$CACHE/7zip-$version"
+    if [ ! -f "$dir/.complete" ]; then
+        rm -rf "$dir" "$dir.unpacking"
+        # A cache of the earlier layout: the folder itself where the link is
+        # now, copied from the one package in src-7zip. Kept when it is that
+        # package's unpacked sources.
+        if [ -d "$SEVENZIP_DIR" ] && [ ! -L "$SEVENZIP_DIR" ] && [ -d "$work/unpacked" ] \
+            && [ "$(ls "$work"/*.dsc 2>/dev/null)" = "$work/7zip_$version.dsc" ] \
+            && diff -rq "$SEVENZIP_DIR" "$work/unpacked" >/dev/null 2>&1; then
+            mv "$SEVENZIP_DIR" "$dir.unpacking"
+            rm -rf "$work/unpacked"
+        else
+            dpkg-source --no-check --no-copy -x "$work/7zip_$version.dsc" "$dir.unpacking" >/dev/null 2>&1 \
+                || { log "unpacking $work/7zip_$version.dsc failed"; exit 1; }
+            unpacked=1
+        fi
+        touch "$dir.unpacking/.complete"
+        mv "$dir.unpacking" "$dir"
+    fi
+    [ -f "$dir/$handler" ] || { log "no 7-Zip sources in $dir"; exit 1; }
+    # Files a build tree may have compiled in another version: freshly
+    # unpacked ones (their times are the archive's), or those of a folder the
+    # link did not lead to.
+    if [ "$unpacked" = 1 ] || [ -L "$SEVENZIP_DIR" ] || [ -e "$SEVENZIP_DIR" ]; then
+        find "$dir" -type f -exec touch {} +
+    fi
+    rm -rf "$SEVENZIP_DIR" "$SEVENZIP_DIR.new"
+    ln -s "7zip-$version" "$SEVENZIP_DIR.new"
+    mv -T "$SEVENZIP_DIR.new" "$SEVENZIP_DIR"
+    log "7-Zip sources $version at $dir (linked from $SEVENZIP_DIR)"
 }
 
 # The compiler's libstdc++ built again with two of the library's own options:

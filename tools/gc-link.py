@@ -31,8 +31,11 @@ own copy of the same CIEs, and the FDEs of discarded code are still there;
 the registered frame list (from crtbegin.o's records on) is written anew with
 one CIE of a kind and without those FDEs, and the file is shortened behind
 the section. Every pointer in .eh_frame is pc-relative (no base relocation
-points into it, which is checked), so the records can move. The result is
-checked once more. A failed check fails the build.
+points into it, which is checked), so the records can move. Only the section
+headers' file offsets are moved: an image with another file offset in it (a
+certificate table, a debug directory, a COFF symbol table) is refused. The
+result is checked once more. A failed check fails the build, and so does a
+replacement in the linker's script whose text is not there.
 """
 import os
 import re
@@ -55,9 +58,20 @@ def default_script(compiler):
     return parts[1]
 
 
+def replace_in_script(script, old, new, purpose, count=-1):
+    """The script with old replaced by new; the build fails, naming the
+    replacement, when old is not in it (a linker whose default script reads
+    differently would otherwise link as if the rewrite had taken effect)."""
+    if old not in script:
+        sys.exit(f"gc-link: the linker's default script has no {old!r}: cannot {purpose}")
+    return script.replace(old, new, count)
+
+
 def probe_script(script):
-    script = script.replace("KEEP(*(.eh_frame*))", "*(.eh_frame*)")
-    return script.replace("KEEP (*(.gcc_except_table))", "KEEP (*(.gcc_except_table*))")
+    script = replace_in_script(script, "KEEP(*(.eh_frame*))", "*(.eh_frame*)",
+                               "let the probe link drop unwind information")
+    return replace_in_script(script, "KEEP (*(.gcc_except_table))", "KEEP (*(.gcc_except_table*))",
+                             "keep every language-specific data area in the probe link")
 
 
 def input_spec(file_name):
@@ -78,20 +92,22 @@ def final_script(script, removed):
                 discards.append(f"    {input_spec(file_name)}(.eh_frame${section[6:]})")
         elif section.startswith(".rdata"):
             discards.append(f"    {input_spec(file_name)}({section})")
-    script = script.replace("KEEP(*(.eh_frame*))",
-                            "KEEP(*(EXCLUDE_FILE(*crtend.o) .eh_frame*))\n    KEEP(*crtend.o(.eh_frame*))")
+    script = replace_in_script(script, "KEEP(*(.eh_frame*))",
+                               "KEEP(*(EXCLUDE_FILE(*crtend.o) .eh_frame*))\n    KEEP(*crtend.o(.eh_frame*))",
+                               "keep the terminator of the frame list last")
     head = "SECTIONS\n{\n"
-    if head not in script:
-        sys.exit("gc-link: no SECTIONS block in the default script")
-    return script.replace(head, head + "  /DISCARD/ :\n  {\n" + "\n".join(discards) + "\n  }\n", 1)
+    return replace_in_script(script, head, head + "  /DISCARD/ :\n  {\n" + "\n".join(discards) + "\n  }\n",
+                             "discard what the probe link removed", 1)
 
 
 class Image:
     """The sections of a linked PE32 image, read from its file."""
 
     def __init__(self, path):
-        self.data = open(path, "rb").read()
+        with open(path, "rb") as file:
+            self.data = file.read()
         pe = struct.unpack_from("<I", self.data, 0x3C)[0]
+        self.coff = pe + 4  # file position of the COFF file header
         count = struct.unpack_from("<H", self.data, pe + 6)[0]
         optional_size = struct.unpack_from("<H", self.data, pe + 20)[0]
         self.optional = pe + 24  # file position of the optional header
@@ -297,6 +313,7 @@ def compact_frames(path, begin):
     The section keeps its size in memory (the sections stay adjacent), its
     tail reads as zeros, and a zero ends the list. Returns the bytes saved."""
     image = Image(path)
+    refuse_file_offsets(image)
     frames_index, (_, address, virtual_size, raw_offset, raw_size, _) = image.eh_frame()
     if not address <= begin < address + virtual_size:
         raise ValueError("the frame list does not begin inside .eh_frame")
@@ -369,12 +386,27 @@ def compact_frames(path, begin):
     initialized = struct.unpack_from("<I", result, optional + 8)[0]
     struct.pack_into("<I", result, optional + 8, initialized - saved)
     struct.pack_into("<I", result, optional + 64, 0)  # the checksum, which mingw leaves at 0 as well
-    # The certificate table is the one directory entry that holds a file offset.
-    if struct.unpack_from("<II", result, optional + 96 + 8 * 4) != (0, 0):
-        raise ValueError("the image carries a certificate table")
     with open(path, "wb") as file:
         file.write(result)
     return saved
+
+
+def refuse_file_offsets(image):
+    """Raises ValueError when the image holds a file offset that the
+    shortening of the file would leave pointing at the wrong bytes: the
+    rewrite moves only the section headers' offsets. These are the
+    certificate table (its directory entry is a file offset), the debug
+    directory (each entry names its data by file offset) and a COFF symbol
+    table (the stub is linked stripped, -s)."""
+    data, optional = image.data, image.optional
+    directories = struct.unpack_from("<I", data, optional + 92)[0]
+    for index, name in ((4, "a certificate table"), (6, "a debug directory")):
+        if index < directories and struct.unpack_from("<II", data, optional + 96 + 8 * index) != (0, 0):
+            raise ValueError(f"the image carries {name}, whose file offsets the rewrite does not move"
+                             + (" (link without --build-id and --pdb)" if index == 6 else ""))
+    if struct.unpack_from("<I", data, image.coff + 8)[0] != 0:  # PointerToSymbolTable
+        raise ValueError("the image carries a COFF symbol table, whose file offset the rewrite does not move"
+                         " (link stripped, with -s)")
 
 
 def run(command, **kwargs):

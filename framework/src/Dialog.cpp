@@ -31,7 +31,7 @@ CDialog::~CDialog() {
 const DLGTEMPLATE* CDialog::LoadTemplate() const noexcept {
     if (indirectTemplate_ != nullptr) return indirectTemplate_;
     HINSTANCE instance = ApplicationInstance();
-    HRSRC resource = ::FindResourceW(instance, MAKEINTRESOURCEW(templateId_), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+    HRSRC resource = ::FindResourceW(instance, MAKEINTRESOURCEW(templateId_), RT_DIALOG);
     if (resource == nullptr) return nullptr;
     HGLOBAL loaded = ::LoadResource(instance, resource);
     return loaded != nullptr ? static_cast<const DLGTEMPLATE*>(::LockResource(loaded)) : nullptr;

@@ -99,6 +99,44 @@ class GcLinkTests(SfxTestCase):
                 found = gc_link.check_frames(broken)
                 self.assertTrue(any(problem in line for line in found), found)
 
+    def test_a_replacement_in_the_linker_script_that_does_not_apply_fails_the_link(self):
+        gc_link = load_gc_link()
+        script = gc_link.default_script(COMPILER)
+        cases = [
+            (gc_link.probe_script, "KEEP(*(.eh_frame*))"),
+            (gc_link.probe_script, "KEEP (*(.gcc_except_table))"),
+            (lambda text: gc_link.final_script(text, []), "KEEP(*(.eh_frame*))"),
+            (lambda text: gc_link.final_script(text, []), "SECTIONS\n{\n"),
+        ]
+        for rewrite, text in cases:
+            with self.subTest(text):
+                rewrite(script)  # the default script has every text
+                with self.assertRaises(SystemExit) as failure:
+                    rewrite(script.replace(text, ""))
+                self.assertIn(repr(text), str(failure.exception))
+
+    def test_the_rewrite_refuses_an_image_whose_file_offsets_it_would_not_move(self):
+        gc_link = load_gc_link()
+        exe = self.link("collected.exe", launcher=True)
+        image = gc_link.Image(exe)
+        cases = [
+            ("debug directory", image.optional + 96 + 8 * 6, struct.pack("<II", 0x1000, 28)),
+            ("certificate table", image.optional + 96 + 8 * 4, struct.pack("<II", 0x400, 8)),
+            ("COFF symbol table", image.coff + 8, struct.pack("<I", 0x400)),
+        ]
+        for problem, position, replacement in cases:
+            with self.subTest(problem):
+                refused = self.path("refused.exe")
+                data = bytearray(image.data)
+                data[position:position + len(replacement)] = replacement
+                with open(refused, "wb") as file:
+                    file.write(data)
+                with self.assertRaises(ValueError) as failure:
+                    gc_link.compact_frames(refused, 0)
+                self.assertIn(problem, str(failure.exception))
+                with open(refused, "rb") as file:
+                    self.assertEqual(file.read(), bytes(data))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -278,7 +279,24 @@ const BadCase kBadCases[] = {
       {Severity::Error, {"nope.exe"}}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, PackageCheckBadInput, ::testing::ValuesIn(kBadCases));
+// Each case is named after its description in camel case ("bzip2 method" is
+// Bzip2Method), the only characters GoogleTest takes in a name.
+std::string CaseName(const ::testing::TestParamInfo<BadCase>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* p = info.param.what; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
+        wordStart = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PackageCheckBadInput, ::testing::ValuesIn(kBadCases), CaseName);
 
 TEST(PackageCheck, GoodPackagesHaveNoFindings) {
     const std::vector<std::pair<std::string, sfxpack::PackageCheckInput>> good = {

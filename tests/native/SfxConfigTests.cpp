@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ParamNames.h"
 #include "sfx/SfxConfig.h"
 
 namespace {
@@ -45,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{L";Key=1", L"Key", kMissing},  // comment
                       ValueCase{L" ;Key=1", L";Key", L"1"},    // blank first: a pair
                       ValueCase{L"[a=b]", L"[a", L"b]"},       // '=' makes it a pair
-                      ValueCase{L"=value", L"", L"value"}, ValueCase{L"Key==", L"Key", L"="}));
+                      ValueCase{L"=value", L"", L"value"}, ValueCase{L"Key==", L"Key", L"="}),
+    [](const ::testing::TestParamInfo<ValueCase>& param) {
+        return sfx_test::NameFromText(param.index, param.param.line);
+    });
 
 TEST(SfxConfig, LineEnds) {
     const auto config = Parsed(L"a=1\rb=2\nc=3\r\nd=4\n\re=5\r\r\n\n\rf=6");
@@ -141,6 +145,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{L"1.9", 1}, IntCase{L"2147483647", kMax}, IntCase{L"-2147483648", kMin},
                       IntCase{L"2147483648", kMax}, IntCase{L"-2147483649", kMin},
                       IntCase{L"99999999999999999999999", kMax}, IntCase{L"-99999999999999999999999", kMin},
-                      IntCase{L"\x0663", 0}));  // only ASCII digits count
+                      IntCase{L"\x0663", 0}),  // only ASCII digits count
+    [](const ::testing::TestParamInfo<IntCase>& param) {
+        return sfx_test::NameFromText(param.index, param.param.text);
+    });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ParamNames.h"
 #include "common/setup/InstallStringResources.h"
 #include "riviru/localization/ExpandPlaceholders.h"
 #include "riviru/localization/MemStringResources.h"
@@ -248,7 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{L"[_x][ProductName]", L"underscoreStudio"}, ExpandCase{L"a[Empty]b", L"ab"},
                       ExpandCase{L"[Pro[ProductName]]x", L"[ProStudio]x"},
                       ExpandCase{L"\xD83D\xDE00 [ProductName] \u00E9", L"\xD83D\xDE00 Studio \u00E9"},
-                      ExpandCase{L"no placeholder", L"no placeholder"}, ExpandCase{L"", L""}));
+                      ExpandCase{L"no placeholder", L"no placeholder"}, ExpandCase{L"", L""}),
+    [](const ::testing::TestParamInfo<ExpandCase>& param) {
+        return sfx_test::NameFromText(param.index, param.param.text);
+    });
 
 TEST(ExpandPlaceholders, PatternSourceAndSharedInstance) {
     EXPECT_EQ(std::wcslen(riviru::kPlaceholderPattern), 31u);

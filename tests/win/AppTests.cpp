@@ -11,33 +11,14 @@
 
 #include "App.h"
 #include "ConfigCipher.h"
+#include "TestFileSystem.h"
 #include "sfx/ConfigBlock.h"
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, base);
-        path_ = std::filesystem::path(base) / (L"sfxapp" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-                                               std::to_wstring(counter_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    static inline int counter_ = 0;
-};
-
 // A package made of a stand-in stub, the enciphered configuration and a tiny archive.
-std::filesystem::path WritePackage(const TempFolder& folder, const std::string& configUtf8) {
-    const auto path = folder.path() / L"package.exe";
+std::filesystem::path WritePackage(const test::TempFolder& folder, const std::string& configUtf8) {
+    const auto path = std::filesystem::path(folder.path()) / L"package.exe";
     std::ofstream out(path, std::ios::binary);
     out << "MZ stand-in stub bytes";
     const auto start = sfx::BuildStartMarker();
@@ -54,7 +35,7 @@ class AppStartup : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(app.SetCulture(L"")); }
     CApp app;
-    TempFolder folder;
+    test::TempFolder folder{L"sfxapp"};
 };
 
 }  // namespace
@@ -87,10 +68,10 @@ TEST_F(AppStartup, CommandLineSetsTheRunMembers) {
 
 TEST_F(AppStartup, DamagedOrMissingPackagesEndWithTheBadPackageCode) {
     app.SetUiLevel(sfx::UiLevel::Silent);
-    EXPECT_FALSE(app.ReadConfiguration((folder.path() / L"missing.exe").wstring()));
+    EXPECT_FALSE(app.ReadConfiguration((std::filesystem::path(folder.path()) / L"missing.exe").wstring()));
     EXPECT_EQ(app.GetExitCode(), sfx::exit_code::kBadPackage);
 
-    const auto noEnd = folder.path() / L"noend.exe";
+    const auto noEnd = std::filesystem::path(folder.path()) / L"noend.exe";
     {
         std::ofstream out(noEnd, std::ios::binary);
         const auto start = sfx::BuildStartMarker();

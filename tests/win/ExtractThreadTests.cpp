@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -117,32 +116,12 @@ Tree Expected(const std::wstring& set) {
     return ::testing::AssertionFailure() << problems;
 }
 
-using test::RemoveTree;
-
-// A fresh, not yet existing folder name below base; everything below it is
-// removed again at the end.
-class TempFolder {
+// A fresh extraction folder below base (the temporary folder by default) that
+// does not exist yet; everything below it is removed again at the end.
+class ExtractFolder : public test::TempFolder {
 public:
-    explicit TempFolder(std::wstring base = {}) {
-        static std::atomic<unsigned> counter{0};
-        if (base.empty()) {
-            wchar_t temp[MAX_PATH];
-            ::GetTempPathW(MAX_PATH, temp);
-            base = temp;
-        }
-        if (base.back() != L'\\') base += L'\\';
-        root_ = base + L"sfxextract-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter++) + L"\\";
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() { RemoveTree(root_); }
-
-    const std::wstring& path() const { return root_; }  // with a trailing backslash
-    void Create() const { ::CreateDirectoryW(root_.c_str(), nullptr); }
-
-private:
-    std::wstring root_;
+    explicit ExtractFolder(std::wstring base = {})
+        : TempFolder(L"sfxextract-", CreateLater, std::move(base)) {}
 };
 
 // ---- 7z archives made here ----
@@ -526,7 +505,7 @@ void PrepareChangedCopy(const std::wstring& dir) {
 // ---- success ----
 
 TEST(ExtractThread, ExtractsByteExactlyWithMonotonicProgressEndingAt1000) {
-    TempFolder out;
+    ExtractFolder out;
     const std::wstring dir = out.path() + L"new\\deeper\\";  // missing parents are created
     CExtractThread worker;
     TestWindow window;
@@ -555,7 +534,7 @@ TEST(ExtractThread, EveryCodecArchiveExtractsThroughTheWorker) {
     for (const wchar_t* name : {L"lzma.7z", L"ppmd.7z", L"bcj2.7z", L"arm64.7z", L"delta.7z", L"copy.7z",
                                 L"solid.7z", L"nonsolid.7z"}) {
         SCOPED_TRACE(Narrow(name));
-        TempFolder out;
+        ExtractFolder out;
         CExtractThread worker;
         TestWindow window;
         ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(name), out.path(), true)));
@@ -568,7 +547,7 @@ TEST(ExtractThread, EveryCodecArchiveExtractsThroughTheWorker) {
 }
 
 TEST(ExtractThread, RecordsEntriesInEngineOrderWithFoldersEndingInABackslash) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"special.7z"), out.path(), true)));
@@ -586,7 +565,7 @@ TEST(ExtractThread, RecordsEntriesInEngineOrderWithFoldersEndingInABackslash) {
 }
 
 TEST(ExtractThread, ArchiveOfEmptyEntriesOnlySendsNoProgress) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring archive = out.path() + L"empty.7z";
     WriteAll(archive,
@@ -605,7 +584,7 @@ TEST(ExtractThread, ArchiveOfEmptyEntriesOnlySendsNoProgress) {
 }
 
 TEST(ExtractThread, FindsTheArchiveBehindAStubAndSkipsAFakeSignature) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const Bytes prefix = StubPrefix();
     ASSERT_EQ(prefix.substr(0, 2), "MZ");
@@ -626,7 +605,7 @@ TEST(ExtractThread, FindsTheArchiveBehindAStubAndSkipsAFakeSignature) {
 
 TEST(ExtractThread, ArchiveMoreThan8MiBBehindTheStartIsNotFound) {
     // The engine looks for the signature in the first 8 MiB of the file only.
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring package = out.path() + L"far.exe";
     WriteAll(package, Bytes((8u << 20) + 4096, '\0') + ReadAll(DataPath(L"lzma2.7z")));
@@ -640,7 +619,7 @@ TEST(ExtractThread, ArchiveMoreThan8MiBBehindTheStartIsNotFound) {
 }
 
 TEST(ExtractThread, ANewRunAfterAFailureStartsAfreshAndEntriesKeepGrowing) {
-    TempFolder first, second;
+    ExtractFolder first, second;
     CExtractThread worker;
     {
         TestWindow window;
@@ -659,7 +638,7 @@ TEST(ExtractThread, ANewRunAfterAFailureStartsAfreshAndEntriesKeepGrowing) {
 }
 
 TEST(ExtractThread, StartWhileARunGoesOnIsRefused) {
-    TempFolder out, other;
+    ExtractFolder out, other;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = kPassword;
@@ -688,7 +667,7 @@ class ExtractThreadOverwrite : public ::testing::TestWithParam<OverwriteCase> {}
 
 TEST_P(ExtractThreadOverwrite, ReplyDecidesForTheExistingFiles) {
     const OverwriteCase& c = GetParam();
-    TempFolder out;
+    ExtractFolder out;
     ASSERT_NO_FATAL_FAILURE(PrepareChangedCopy(out.path()));
     // Also the unchanged files exist, so every file is asked about unless an
     // "all" answer or a cancel ends the questions.
@@ -733,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ExtractThread, OverwriteCancelRemovesTheFolderWhenAsked) {
-    TempFolder out;
+    ExtractFolder out;
     ASSERT_NO_FATAL_FAILURE(PrepareChangedCopy(out.path()));
     CExtractThread worker;
     TestWindow window;
@@ -747,7 +726,7 @@ TEST(ExtractThread, OverwriteCancelRemovesTheFolderWhenAsked) {
 // ---- stop request ----
 
 TEST(ExtractThread, StopRequestTakesEffectAtTheNextProgressCallAndRemovesTheFolder) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.onProgress = [&](std::uint32_t) { worker.Stop(false); };  // as the dialog's confirmed cancel
@@ -761,7 +740,7 @@ TEST(ExtractThread, StopRequestTakesEffectAtTheNextProgressCallAndRemovesTheFold
 }
 
 TEST(ExtractThread, StopRequestWithoutDeleteOnFailureKeepsWhatWasExtracted) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.onProgress = [&](std::uint32_t) { worker.Stop(false); };
@@ -773,7 +752,7 @@ TEST(ExtractThread, StopRequestWithoutDeleteOnFailureKeepsWhatWasExtracted) {
 // ---- failures ----
 
 TEST(ExtractThread, DamagedArchiveIsABadArchiveAndTheFolderGoesAfterTheReport) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.watchedFolder = out.path();
@@ -791,7 +770,7 @@ TEST(ExtractThread, DamagedArchiveIsABadArchiveAndTheFolderGoesAfterTheReport) {
 }
 
 TEST(ExtractThread, CrcMismatchIsABadArchiveWithTheCrcCode) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring archive = out.path() + L"crc.7z";
     StoredArchiveOptions options;
@@ -809,7 +788,7 @@ TEST(ExtractThread, CrcMismatchIsABadArchiveWithTheCrcCode) {
 }
 
 TEST(ExtractThread, StoredEntriesOfAHandMadeArchiveExtract) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring archive = out.path() + L"stored.7z";
     WriteAll(archive, MakeStoredArchive({{L"docs", true, {}},
@@ -829,7 +808,7 @@ TEST(ExtractThread, StoredEntriesOfAHandMadeArchiveExtract) {
 }
 
 TEST(ExtractThread, UnsupportedMethodIsASystemErrorNotImplemented) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring archive = out.path() + L"unknown-method.7z";
     StoredArchiveOptions options;
@@ -849,7 +828,7 @@ TEST(ExtractThread, UnsupportedMethodIsASystemErrorNotImplemented) {
 TEST(ExtractThread, MessageErrorTextWinsOverTheCode) {
     // A folder holds the name of a file of the archive; the engine cannot
     // replace it and says so through MessageError.
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     ASSERT_TRUE(::CreateDirectoryW((out.path() + L"text.txt").c_str(), nullptr));
     WriteAll(out.path() + L"text.txt\\keep.me", "not empty");
@@ -868,7 +847,7 @@ TEST(ExtractThread, MessageErrorTextWinsOverTheCode) {
 }
 
 TEST(ExtractThread, LockedReadOnlyFileGivesTheEngineText) {
-    TempFolder out;
+    ExtractFolder out;
     ASSERT_NO_FATAL_FAILURE(PrepareChangedCopy(out.path()));
     const std::wstring locked = out.path() + L"text.txt";
     ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -891,7 +870,7 @@ TEST(ExtractThread, LockedReadOnlyFileGivesTheEngineText) {
 }
 
 TEST(ExtractThread, OutputFolderNamingAFileIsASystemErrorForThatFolder) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring file = out.path() + L"occupied";
     WriteAll(file, "a file, not a folder");
@@ -913,7 +892,7 @@ TEST(ExtractThread, OutputFolderNamingAFileIsASystemErrorForThatFolder) {
 // A normal run's folder was made by the run: the worker neither creates a
 // missing one nor extracts into a file in its place.
 TEST(ExtractThread, FolderMadeByTheRunIsNeverCreatedOrReplaced) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring file = out.path() + L"occupied";
     WriteAll(file, "a file, not a folder");
@@ -936,7 +915,7 @@ TEST(ExtractThread, FolderMadeByTheRunIsNeverCreatedOrReplaced) {
 }
 
 TEST(ExtractThread, MissingArchiveIsAnEngineErrorWithTheEngineText) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"no-such.7z"), out.path(), true)));
@@ -950,7 +929,7 @@ TEST(ExtractThread, MissingArchiveIsAnEngineErrorWithTheEngineText) {
 }
 
 TEST(ExtractThread, ArchivePathNamingAFolderIsAnEngineError) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"expected"), out.path(), true)));
@@ -962,7 +941,7 @@ TEST(ExtractThread, ArchivePathNamingAFolderIsAnEngineError) {
 }
 
 TEST(ExtractThread, FileThatIsNoArchiveIsASystemErrorOfTheOpen) {
-    TempFolder out;
+    ExtractFolder out;
     out.Create();
     const std::wstring archive = out.path() + L"plain.bin";
     WriteAll(archive, Bytes(100000, 'x'));
@@ -978,7 +957,7 @@ TEST(ExtractThread, FileThatIsNoArchiveIsASystemErrorOfTheOpen) {
 // ---- password ----
 
 TEST(ExtractThread, PasswordReplyOneWithTheRightPasswordExtracts) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = kPassword;
@@ -990,7 +969,7 @@ TEST(ExtractThread, PasswordReplyOneWithTheRightPasswordExtracts) {
 }
 
 TEST(ExtractThread, PasswordReplyZeroCancels) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = kPassword;  // in the buffer, but not confirmed
@@ -1003,7 +982,7 @@ TEST(ExtractThread, PasswordReplyZeroCancels) {
 }
 
 TEST(ExtractThread, PasswordDialogCancelValueTwoCancels) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordReply = 2;
@@ -1012,7 +991,7 @@ TEST(ExtractThread, PasswordDialogCancelValueTwoCancels) {
 }
 
 TEST(ExtractThread, WrongPasswordIsABadArchive) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = L"wrong";
@@ -1026,7 +1005,7 @@ TEST(ExtractThread, WrongPasswordIsABadArchive) {
 }
 
 TEST(ExtractThread, PasswordFillingTheWholeBufferIsCutInsideIt) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.fillWholeBuffer = true;  // no terminating zero: the worker must not read past the buffer
@@ -1037,7 +1016,7 @@ TEST(ExtractThread, PasswordFillingTheWholeBufferIsCutInsideIt) {
 }
 
 TEST(ExtractThread, EncryptedHeadersCannotBeOpenedAndNoPasswordIsAsked) {
-    TempFolder out;
+    ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = kPassword;
@@ -1070,7 +1049,7 @@ TEST(ExtractThread, NotEnoughFreeSpaceIsDiskFullWithTheRequiredSize) {
         GTEST_SKIP() << Narrow(base) << " has " << available.QuadPart << " bytes free, more than 9 MiB";
 
     {
-        TempFolder out(base);
+        ExtractFolder out(base);
         CExtractThread worker;
         TestWindow window;
         ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"mt-lzma2.7z"), out.path(), true)));
@@ -1090,7 +1069,7 @@ TEST(ExtractThread, NotEnoughFreeSpaceIsDiskFullWithTheRequiredSize) {
     for (const auto& file : basic.files) basicTotal += file.second.size();
     if (available.QuadPart < basicTotal + (1u << 20) + (256u << 10))
         GTEST_SKIP() << "too small for the second half: " << available.QuadPart << " bytes free";
-    TempFolder out(base);
+    ExtractFolder out(base);
     CExtractThread worker;
     TestWindow window;
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"lzma2.7z"), out.path(), true)));

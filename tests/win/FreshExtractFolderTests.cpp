@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <cstring>
 #include <memory>
@@ -203,4 +204,57 @@ TEST_F(FreshExtractFolderTest, ElevatedFolderHasAProtectedAcl) {
         auto* sid = const_cast<DWORD*>(&allowed->SidStart);
         EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
     }
+}
+
+// What an elevated run would give its folder, read back without an elevated
+// run (nor a system that keeps it): a protected DACL of exactly two entries,
+// full access for administrators and for SYSTEM, both inherited below.
+TEST(ElevatedFolderSecurity, GrantsAdministratorsAndSystemOnly) {
+    const riviru::win::unique_local descriptor = ElevatedFolderSecurity();
+    ASSERT_TRUE(descriptor) << ::GetLastError();
+    ASSERT_TRUE(::IsValidSecurityDescriptor(descriptor.get()));
+
+    // Its text form gives the same descriptor back.
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor.get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        << ::GetLastError();
+    const riviru::win::unique_local textOwner(text);
+    EXPECT_STREQ(text, L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor.get(), &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+    EXPECT_NE(control & SE_DACL_PRESENT, 0);
+    BOOL present = FALSE;
+    BOOL defaulted = TRUE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
+    EXPECT_TRUE(present);
+    EXPECT_FALSE(defaulted);
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 2);
+    const WELL_KNOWN_SID_TYPE expected[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
+    for (DWORD i = 0; i < 2; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &entry));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+        EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+        EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+        auto* sid = const_cast<DWORD*>(&allowed->SidStart);
+        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
+    }
+
+    // No owner, group or system ACL: the folder's owner stays the creator's.
+    PSID owner = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted));
+    EXPECT_EQ(owner, nullptr);
+    PSID group = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorGroup(descriptor.get(), &group, &defaulted));
+    EXPECT_EQ(group, nullptr);
+    PACL sacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorSacl(descriptor.get(), &present, &sacl, &defaulted));
+    EXPECT_FALSE(present);
 }

@@ -1,6 +1,6 @@
 // Helpers for the tests that start the setup stand-in (setupprobe.exe, built
-// next to the test program): its path, its report, the environment that
-// steers it and a temporary folder to run it in.
+// next to the test program): its path, its report and the environment that
+// steers it. The folders to run it in are test::TempFolder.
 #pragma once
 #include <windows.h>
 
@@ -90,50 +90,6 @@ private:
     std::wstring name_;
     std::wstring old_;
     bool had_ = false;
-};
-
-// A new folder below the temporary folder, its name with a blank; removed
-// with its contents when it goes. path() ends with a backslash.
-class TempFolder {
-public:
-    explicit TempFolder(const wchar_t* prefix) {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        path_ = std::wstring(temp) + prefix + L" " + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++Counter()) + L"\\";
-        ::CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    ~TempFolder() { Remove(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::wstring& path() const noexcept { return path_; }
-    // The path without its trailing backslash, as GetCurrentDirectoryW gives it.
-    std::wstring bare() const { return path_.substr(0, path_.size() - 1); }
-
-private:
-    static int& Counter() {
-        static int counter = 0;
-        return counter;
-    }
-    static void Remove(const std::wstring& folder) {
-        WIN32_FIND_DATAW found{};
-        riviru::win::unique_find find(::FindFirstFileW((folder + L"*").c_str(), &found));
-        if (find) {
-            do {
-                const std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..") continue;
-                const std::wstring full = folder + name;
-                ::SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    Remove(full + L"\\");
-                else
-                    ::DeleteFileW(full.c_str());
-            } while (::FindNextFileW(find.get(), &found));
-        }
-        ::RemoveDirectoryW(folder.c_str());
-    }
-    std::wstring path_;
 };
 
 inline bool Exists(const std::wstring& path) {

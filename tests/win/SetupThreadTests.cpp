@@ -71,12 +71,12 @@ private:
 };
 
 TEST(SetupThreadTest, RunsTheSetupAndPassesItsExitCodeOn) {
-    probe::TempFolder reports(L"setup reports");
+    test::TempFolder reports(L"setup reports ");
     const std::wstring report = reports.path() + L"report.txt";
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
     probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"3010");
 
-    probe::TempFolder extracted(L"setup run");
+    test::TempFolder extracted(L"setup run ");
     const std::wstring setup = extracted.path() + L"product\\setupprobe.exe";
     ASSERT_TRUE(::CreateDirectoryW((extracted.path() + L"product").c_str(), nullptr));
     ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), setup.c_str(), FALSE));
@@ -112,7 +112,7 @@ TEST(SetupThreadTest, RunsTheSetupAndPassesItsExitCodeOn) {
 }
 
 TEST(SetupThreadTest, MissingSetupReportsTheErrorAndStillRemovesTheFolder) {
-    probe::TempFolder extracted(L"setup missing");
+    test::TempFolder extracted(L"setup missing ");
     const std::wstring setup = extracted.path() + L"setup.exe";
     test::WriteAll(extracted.path() + L"data.bin", "extracted");
 
@@ -136,7 +136,7 @@ TEST(SetupThreadTest, MissingSetupReportsTheErrorAndStillRemovesTheFolder) {
 }
 
 TEST(SetupThreadTest, SecondBeginWhileRunningIsRefused) {
-    probe::TempFolder reports(L"setup busy");
+    test::TempFolder reports(L"setup busy ");
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"report.txt");
     DialogStandIn dialog;
     SetupStartInfo info;
@@ -153,7 +153,7 @@ TEST(SetupThreadTest, SecondBeginWhileRunningIsRefused) {
 }
 
 TEST(BuildSetupStartInfoTest, FindsTheSetupInTheProductSubfolderAndForwardsValues) {
-    probe::TempFolder extracted(L"setup info");
+    test::TempFolder extracted(L"setup info ");
     ASSERT_TRUE(::CreateDirectoryW((extracted.path() + L"product").c_str(), nullptr));
     test::WriteAll(extracted.path() + L"product\\setup.exe", "MZ");
     ASSERT_TRUE(
@@ -176,10 +176,10 @@ TEST(BuildSetupStartInfoTest, FindsTheSetupInTheProductSubfolderAndForwardsValue
 }
 
 TEST(SetupThreadTest, LaunchedFromTheSettingsTheSetupGetsTheValuesFileAndTheStubArguments) {
-    probe::TempFolder reports(L"setup launch reports");
+    test::TempFolder reports(L"setup launch reports ");
     const std::wstring report = reports.path() + L"report.txt";
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
-    probe::TempFolder extracted(L"setup launch");
+    test::TempFolder extracted(L"setup launch ");
     ASSERT_TRUE(::CreateDirectoryW((extracted.path() + L"product").c_str(), nullptr));
     ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), (extracted.path() + L"product\\setup.exe").c_str(),
                             FALSE));

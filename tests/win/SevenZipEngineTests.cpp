@@ -75,27 +75,6 @@ Tree Expected(const std::wstring& set) {
     return tree;
 }
 
-using test::RemoveTree;
-
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<unsigned> counter{0};
-        wchar_t base[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"sfx7z-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter++) + L"\\";
-        ::CreateDirectoryW(path_.c_str(), nullptr);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() { RemoveTree(path_); }
-    const std::wstring& path() const { return path_; }  // with a trailing backslash
-
-private:
-    std::wstring path_;
-};
-
 std::string Narrow(const std::wstring& text) {  // for messages only
     std::string s;
     for (const wchar_t c : text) s += c < 0x80 ? static_cast<char>(c) : '?';
@@ -689,7 +668,7 @@ TEST(SevenZipEngine, MultiBlockLzma2DecodesOnSeveralThreads) {
 // ---- the engine's Extract() entry point, as the stub's worker calls it ----
 
 TEST(SevenZipExtract, WritesEmptyFilesEmptyFoldersAndNonAsciiNames) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     SilentOpenCallback openCallback;
     const FolderRun run = ExtractToFolder(DataPath(L"special.7z"), out.path(), callback, openCallback);
@@ -715,7 +694,7 @@ TEST(SevenZipExtract, WritesEmptyFilesEmptyFoldersAndNonAsciiNames) {
 }
 
 TEST(SevenZipExtract, AsksBeforeOverwritingAndKeepsOrReplacesFiles) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     SilentOpenCallback openCallback;
     {
         OnStack<FolderExtractCallback> first;
@@ -737,7 +716,7 @@ TEST(SevenZipExtract, AsksBeforeOverwritingAndKeepsOrReplacesFiles) {
 }
 
 TEST(SevenZipExtract, AsksTheExtractionCallbackForThePasswordOnce) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     callback.password = kPassword;
     SilentOpenCallback openCallback;
@@ -747,7 +726,7 @@ TEST(SevenZipExtract, AsksTheExtractionCallbackForThePasswordOnce) {
 }
 
 TEST(SevenZipExtract, WrongPasswordIsReportedPerEntry) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     callback.password = L"wrong";
     SilentOpenCallback openCallback;
@@ -761,7 +740,7 @@ TEST(SevenZipExtract, WrongPasswordIsReportedPerEntry) {
 }
 
 TEST(SevenZipExtract, EncryptedHeadersFailToOpenWithoutAPassword) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     SilentOpenCallback silent;
     const FolderRun run = ExtractToFolder(DataPath(L"aes-headers.7z"), out.path(), callback, silent);
@@ -780,7 +759,7 @@ TEST(SevenZipExtract, EncryptedHeadersFailToOpenWithoutAPassword) {
 }
 
 TEST(SevenZipExtract, MissingArchiveFailsWithTheEngineText) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     SilentOpenCallback openCallback;
     const FolderRun run = ExtractToFolder(DataPath(L"no-such.7z"), out.path(), callback, openCallback);
@@ -789,7 +768,7 @@ TEST(SevenZipExtract, MissingArchiveFailsWithTheEngineText) {
 }
 
 TEST(SevenZipExtract, AbortFromTheProgressCallbackStopsTheRun) {
-    TempFolder out;
+    test::TempFolder out(L"sfx7z-");
     OnStack<FolderExtractCallback> callback;
     callback.answerAtCompleted = E_ABORT;
     SilentOpenCallback openCallback;

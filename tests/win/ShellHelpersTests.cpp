@@ -56,7 +56,7 @@ struct ModeCase {
 class StartProcessTest : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(StartProcessTest, AbsolutePathStartsInItsFolderWithItsParameters) {
-    probe::TempFolder folder(L"start process");
+    test::TempFolder folder(L"start process ");
     const std::wstring program = folder.path() + L"setupprobe.exe";
     ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), program.c_str(), FALSE));
     const std::wstring report = folder.path() + L"report.txt";
@@ -87,7 +87,7 @@ TEST_P(StartProcessTest, AbsolutePathStartsInItsFolderWithItsParameters) {
 TEST_P(StartProcessTest, BareNameStartsInTheInheritedFolder) {
     // The bare name is found in the test program's own folder; the started
     // program keeps this process's current folder.
-    probe::TempFolder folder(L"bare name");
+    test::TempFolder folder(L"bare name ");
     const std::wstring report = folder.path() + L"report.txt";
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
     wchar_t previous[MAX_PATH];
@@ -115,7 +115,7 @@ TEST_P(StartProcessTest, BareNameStartsInTheInheritedFolder) {
 }
 
 TEST_P(StartProcessTest, MissingProgramFailsWithTheSystemError) {
-    probe::TempFolder folder(L"missing");
+    test::TempFolder folder(L"missing ");
     const std::wstring program = folder.path() + L"no-such-setup.exe";
     riviru::ProcessInformation info{};
     ::SetLastError(0);
@@ -126,7 +126,7 @@ TEST_P(StartProcessTest, MissingProgramFailsWithTheSystemError) {
 }
 
 TEST_P(StartProcessTest, WithoutPlaceForTheProcessTheHandlesAreClosed) {
-    probe::TempFolder folder(L"no info");
+    test::TempFolder folder(L"no info ");
     const std::wstring report = folder.path() + L"report.txt";
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
     ASSERT_TRUE(riviru::StartProcess(nullptr, probe::ProbeProgram().c_str(), nullptr, nullptr, nullptr,
@@ -175,7 +175,7 @@ TEST(ShellItemStringTest, UnparsablePathRaisesTheHResult) {
 
 TEST(ShellItemStringTest, ExistingFolderGivesItsDisplayNameOrNothing) {
     ComScope com;
-    probe::TempFolder folder(L"display name");
+    test::TempFolder folder(L"display name ");
     const std::wstring name = riviru::GetShellItemString(folder.path(), riviru::kItemNameDisplay);
     // Windows gives the folder's name; Wine's shell items have no string
     // properties, which the function turns into the empty text.
@@ -253,7 +253,7 @@ TEST(DesktopShellTest, ProgramIsStartedByTheDesktopShellProcess) {
     if (!DesktopShellRuns()) {
         GTEST_SKIP() << "no desktop shell process serves its window list here";
     }
-    probe::TempFolder folder(L"desktop start");
+    test::TempFolder folder(L"desktop start ");
     const std::wstring written = folder.path() + L"folder.txt";
     const std::wstring parameters = L"/c cd > \"" + written + L"\"";
     riviru::ShellExecuteAsDesktopUser(L"cmd.exe", parameters.c_str(), folder.path().c_str(), L"open", SW_HIDE,
@@ -277,7 +277,7 @@ TEST(DesktopShellTest, FolderIsOpenedNotExecuted) {
     if (!DesktopShellRuns()) {
         GTEST_SKIP() << "no desktop shell process serves its window list here";
     }
-    probe::TempFolder folder(L"desktop folder");
+    test::TempFolder folder(L"desktop folder ");
     const auto expectOpenFailure = [](const std::system_error& e) {
         EXPECT_EQ(e.code(), std::error_code(static_cast<int>(E_NOTIMPL), std::system_category()));
         EXPECT_TRUE(HasMessage(e, "IShellDispatch::ShellExecute failed")) << e.what();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
@@ -79,5 +80,39 @@ inline void RemoveTree(const std::wstring& dir) {
     }
     ::RemoveDirectoryW(dir.c_str());
 }
+
+// A folder of a test's own below base (the temporary folder when base is
+// empty), named prefix + process id + "-" + a counter, so that neither two test
+// programs nor two instances share one. It is made at once or, for the tests
+// that need a folder that does not exist yet, only by Create(); at the end it
+// is removed with everything in it.
+class TempFolder {
+public:
+    enum Creation { CreateNow, CreateLater };
+
+    explicit TempFolder(const std::wstring& prefix, Creation creation = CreateNow, std::wstring base = {}) {
+        static std::atomic<unsigned> counter{0};
+        if (base.empty()) {
+            wchar_t temp[MAX_PATH];
+            ::GetTempPathW(MAX_PATH, temp);
+            base = temp;
+        }
+        if (base.back() != L'\\') base += L'\\';
+        path_ = base + prefix + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++) +
+                L"\\";
+        if (creation == CreateNow) Create();
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() { RemoveTree(path_); }
+
+    const std::wstring& path() const noexcept { return path_; }  // with a trailing backslash
+    // The path without its trailing backslash, as GetCurrentDirectoryW gives it.
+    std::wstring bare() const { return path_.substr(0, path_.size() - 1); }
+    void Create() const { ::CreateDirectoryW(path_.c_str(), nullptr); }
+
+private:
+    std::wstring path_;
+};
 
 }  // namespace test

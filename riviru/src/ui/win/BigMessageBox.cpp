@@ -8,14 +8,18 @@
 #include "framework/WinApp.h"
 #include "riviru/ui/DialogTemplateBuilder.h"
 #include "riviru/ui/FlashRule.h"
+#include "riviru/ui/LibraryMessages.h"
 #include "riviru/ui/MessageBoxLayout.h"
 #include "riviru/ui/RtfText.h"
 
 namespace riviru {
 namespace {
 
-// Thick frame and clip children on top of the builder's default style.
-constexpr std::uint32_t kBoxStyleExtra = 0x20C0000;
+// Resizable frame and clipped children on top of the builder's default style
+// (which has the system menu already).
+constexpr std::uint32_t kBoxStyleExtra = WS_CLIPCHILDREN | WS_THICKFRAME | WS_SYSMENU;
+static_assert(kLibraryMessageFirst == WM_APP + 0x3F00 && kLibraryMessageLast < 0xC000,
+              "the library's messages lie at the top of the application range");
 constexpr short kTemplateWidth = 400;
 constexpr short kTemplateHeight = 300;
 constexpr std::uint32_t kStretch = AnchorTop | AnchorLeft | AnchorRight | AnchorBottom;
@@ -253,8 +257,10 @@ BOOL CBigMessageBox::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 BOOL CBigMessageBox::PreTranslateMessage(MSG* message) {
+    // Ctrl+C, and Ctrl+Numpad 3 as the box has always taken it too, copies the
+    // whole text when nothing in it is selected.
     const bool copyKey = message->message == WM_KEYDOWN &&
-                         (message->wParam == 0x43 || message->wParam == 0x63) &&
+                         (message->wParam == 'C' || message->wParam == VK_NUMPAD3) &&
                          ::GetKeyState(VK_CONTROL) < 0;
     if (copyKey && textControl_.GetSafeHwnd() != nullptr &&
         (textControl_.IsLabelMode() || ::GetFocus() != textControl_.GetSafeHwnd())) {
@@ -300,7 +306,7 @@ LRESULT CBigMessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             OnWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
             return result;
         }
-        case WM_APP:
+        case kBigMessageBoxShown:
             if ((flags_ & Flash) != 0) FlashInBackground(m_hWnd);
             return 0;
         default:
@@ -311,7 +317,7 @@ LRESULT CBigMessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
     if (position == nullptr || (position->flags & SWP_SHOWWINDOW) == 0 || shown_) return;
     shown_ = true;
-    PostMessage(WM_APP);
+    PostMessage(kBigMessageBoxShown);
 }
 
 }  // namespace riviru
