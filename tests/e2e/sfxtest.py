@@ -32,7 +32,8 @@ __all__ = [
     "WineError", "WineTimeout", "UiDriverError", "WineResult", "WineProcess", "DriverResult",
     "config", "win_path", "win_bin", "run_wine", "start_wine", "uidriver", "wait_window",
     "window_gone", "list_controls", "control", "window_text", "press", "send_keys",
-    "clipboard_text", "clear_clipboard", "make_archive", "build_package", "SfxTestCase",
+    "clipboard_text", "clear_clipboard", "make_archive", "build_package", "fixture_exe", "sign_package",
+    "SfxTestCase",
 ]
 
 # Seconds that Wine itself may need beyond a program's own time limit.
@@ -443,6 +444,33 @@ def build_package(config_text, archive_path, out, extra_args=(), *, stub=None, t
     if done.returncode != 0:
         raise AssertionError(f"{' '.join(command)} failed with {done.returncode}:\n{_text(done.stdout)}")
     return out
+
+
+def fixture_exe(name, libs=()):
+    """fixtures/NAME.c compiled into a Windows program (work/shared/NAME.exe),
+    once per work tree and again when its source changes; libs are import
+    libraries such as "-lversion". Skips the test without the cross compiler."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", name + ".c")
+    out = os.path.join(config().work, "shared", name + ".exe")
+    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
+        return out
+    compiler = shutil.which("i686-w64-mingw32-gcc-posix") or shutil.which("i686-w64-mingw32-gcc")
+    if compiler is None:
+        raise unittest.SkipTest(f"no i686-w64-mingw32-gcc to build {name}.exe")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    subprocess.run([compiler, "-municode", "-O1", "-s", "-o", out, source, *libs], check=True, timeout=120)
+    return out
+
+
+def sign_package(package, out, folder):
+    """Signs package into out with osslsigncode and a throwaway self-signed
+    certificate made in folder; returns the certificate's path."""
+    key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=sfxstub test", "-keyout", key, "-out", cert], check=True, capture_output=True)
+    subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", package, "-out", out],
+                   check=True, capture_output=True)
+    return cert
 
 
 class SfxTestCase(unittest.TestCase):

@@ -55,18 +55,7 @@ def write_icon(out):
 
 
 def probe_exe():
-    """identity_probe.exe, built once per work tree (again when its source changes)."""
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "identity_probe.c")
-    out = os.path.join(sfxtest.config().work, "shared", "identity_probe.exe")
-    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
-        return out
-    compiler = shutil.which("i686-w64-mingw32-gcc-posix") or shutil.which("i686-w64-mingw32-gcc")
-    if compiler is None:
-        raise unittest.SkipTest("no i686-w64-mingw32-gcc to build the identity probe")
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    subprocess.run([compiler, "-municode", "-O1", "-s", "-o", out, source, "-lversion", "-lgdi32"], check=True,
-                   timeout=120)
-    return out
+    return sfxtest.fixture_exe("identity_probe", ["-lversion", "-lgdi32"])
 
 
 class IdentityTests(SfxTestCase):
@@ -129,12 +118,8 @@ class IdentityTests(SfxTestCase):
     def test_signed_package_verifies_and_runs(self):
         if shutil.which("osslsigncode") is None:
             raise unittest.SkipTest("no osslsigncode")
-        key, cert = self.path("key.pem"), self.path("cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                        "/CN=sfxstub test", "-keyout", key, "-out", cert], check=True, capture_output=True)
         signed = self.path("Signed.exe")
-        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", self.package, "-out", signed],
-                       check=True, capture_output=True)
+        cert = sfxtest.sign_package(self.package, signed, self.work)
         verified = subprocess.run(["osslsigncode", "verify", "-in", signed, "-CAfile", cert], capture_output=True,
                                   text=True)
         self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)

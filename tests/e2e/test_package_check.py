@@ -4,7 +4,6 @@ is checked through its certificate table, and /e skips the check."""
 
 import os
 import struct
-import subprocess
 import unittest
 
 import sfxtest
@@ -74,12 +73,8 @@ class PackageCheckTests(SfxTestCase):
         self.assertFalse(os.path.exists(out))
 
     def test_signed_package_passes_through_its_certificate_table(self):
-        key, cert = self.path("key.pem"), self.path("cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                        "/CN=sfxstub test", "-keyout", key, "-out", cert], check=True, capture_output=True)
         signed = self.path("Signed.exe")
-        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", self.package, "-out", signed],
-                       check=True, capture_output=True)
+        sfxtest.sign_package(self.package, signed, self.work)
         result, out = self.run_extract_only(signed)
         self.assertExitCode(result, 0)
         self.assertTrue(os.path.isfile(os.path.join(out, "setup.txt")))

@@ -17,7 +17,6 @@ as reparse points when they lead to a folder."""
 import os
 import re
 import shutil
-import subprocess
 import time
 import unittest
 
@@ -26,7 +25,6 @@ from sfxtest import SfxTestCase
 from test_attacks import tree_of
 from test_progress import probe_bytes
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 BAD_PACKAGE = 0x20001004
 SETUP_EXIT = 3010
 SHARING_VIOLATION = "32"  # as the attacker reports it
@@ -61,17 +59,7 @@ def read_text(path):
 
 
 def attacker_exe():
-    """race_attacker.exe, built once per work tree (again when its source changes)."""
-    source = os.path.join(HERE, "fixtures", "race_attacker.c")
-    out = os.path.join(sfxtest.config().work, "shared", "race_attacker.exe")
-    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
-        return out
-    compiler = shutil.which("i686-w64-mingw32-gcc-posix") or shutil.which("i686-w64-mingw32-gcc")
-    if compiler is None:
-        raise unittest.SkipTest("no i686-w64-mingw32-gcc to build the attacking program")
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    subprocess.run([compiler, "-municode", "-O1", "-s", "-o", out, source], check=True, timeout=120)
-    return out
+    return sfxtest.fixture_exe("race_attacker")
 
 
 def folder_name(windows_path):

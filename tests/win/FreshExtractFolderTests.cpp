@@ -172,6 +172,33 @@ TEST_F(FreshExtractFolderTest, HeldFolderCannotBeRenamedOrDeleted) {
     EXPECT_FALSE(Exists(path));
 }
 
+namespace {
+
+// The protected list's two entries: full access for administrators, then for
+// SYSTEM. exact: as built, with inheritance to files and folders and no
+// other rights (a folder's list as the system returns it may carry more).
+void ExpectAdministratorsThenSystem(PACL dacl, bool exact) {
+    ASSERT_NE(dacl, nullptr);
+    ASSERT_EQ(dacl->AceCount, 2);
+    const WELL_KNOWN_SID_TYPE expected[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
+    for (DWORD i = 0; i < 2; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &entry));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+        if (exact) {
+            EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
+            EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+        } else {
+            EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+        }
+        auto* sid = const_cast<DWORD*>(&allowed->SidStart);
+        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
+    }
+}
+
+}  // namespace
+
 // An elevated run's folder admits administrators and SYSTEM only, whatever
 // the parent grants.
 TEST_F(FreshExtractFolderTest, ElevatedFolderHasAProtectedAcl) {
@@ -192,18 +219,7 @@ TEST_F(FreshExtractFolderTest, ElevatedFolderHasAProtectedAcl) {
     DWORD revision = 0;
     ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
     EXPECT_NE(control & SE_DACL_PROTECTED, 0);
-    ASSERT_NE(dacl, nullptr);
-    ASSERT_EQ(dacl->AceCount, 2);
-    const WELL_KNOWN_SID_TYPE expected[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
-    for (DWORD i = 0; i < 2; ++i) {
-        void* entry = nullptr;
-        ASSERT_TRUE(::GetAce(dacl, i, &entry));
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-        EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS));
-        auto* sid = const_cast<DWORD*>(&allowed->SidStart);
-        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
-    }
+    ExpectAdministratorsThenSystem(dacl, false);
 }
 
 // What an elevated run would give its folder, read back without an elevated
@@ -233,19 +249,7 @@ TEST(ElevatedFolderSecurity, GrantsAdministratorsAndSystemOnly) {
     ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
     EXPECT_TRUE(present);
     EXPECT_FALSE(defaulted);
-    ASSERT_NE(dacl, nullptr);
-    ASSERT_EQ(dacl->AceCount, 2);
-    const WELL_KNOWN_SID_TYPE expected[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
-    for (DWORD i = 0; i < 2; ++i) {
-        void* entry = nullptr;
-        ASSERT_TRUE(::GetAce(dacl, i, &entry));
-        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
-        EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
-        EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
-        auto* sid = const_cast<DWORD*>(&allowed->SidStart);
-        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
-    }
+    ExpectAdministratorsThenSystem(dacl, true);
 
     // No owner, group or system ACL: the folder's owner stays the creator's.
     PSID owner = nullptr;
