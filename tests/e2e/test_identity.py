@@ -96,12 +96,12 @@ class IdentityTests(SfxTestCase):
         self.assertEqual(facts["icon.32"], "32 32")
         self.assertEqual(facts["icon.256"], "256 256")
 
-    def assertSetupRuns(self, package):
+    def assertSetupRuns(self, package, args=("/q",)):
         report = self.path("probe.txt")
         if os.path.exists(report):
             os.remove(report)
         env = {"SFX_PROBE_REPORT": sfxtest.win_path(report), "SFX_PROBE_EXIT": str(SETUP_EXIT)}
-        result = self.run_wine(package, ["/q"], timeout=120, env=env)
+        result = self.run_wine(package, list(args), timeout=120, env=env)
         self.assertIsNotNone(sfxtest.read_probe_report(report), f"the setup did not run\n{result.stdout}")
         self.assertExitCode(result, SETUP_EXIT)
 
@@ -110,6 +110,8 @@ class IdentityTests(SfxTestCase):
         self.assertGreater(os.path.getsize(self.package), stub_size + 256 * 1024, "the resources grew")
         self.assertIdentity(self.package)
         self.assertSetupRuns(self.package)
+        # The normal level too: the progress window, then the setup.
+        self.assertSetupRuns(self.package, ())
         inspect = subprocess.run([sfxtest.config().pack, "inspect", self.package], capture_output=True, text=True,
                                  check=True)
         self.assertIn("icon 128:      16x16, 32x32, 256x256\n", inspect.stdout)
