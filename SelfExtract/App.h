@@ -15,7 +15,7 @@
 #include "PackageFile.h"
 #include "common/setup/InstallStringResources.h"
 #include "framework/WinApp.h"
-#include "riviru/ui/CFontOccManager.h"
+#include "riviru/ui/win/CFontOccManager.h"
 #include "sfx/SfxConfig.h"
 #include "sfx/SfxSettings.h"
 #include "sfx/SfxTypes.h"

@@ -19,7 +19,7 @@
 #include "framework/Gdi.h"
 #include "riviru/localization/IStringResources.h"
 #include "riviru/shell/ScaledIcon.h"
-#include "riviru/ui/CVistaDialog.h"
+#include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/SfxSettings.h"
 

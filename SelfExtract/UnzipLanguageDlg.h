@@ -6,7 +6,7 @@
 
 #include "framework/Controls.h"
 #include "riviru/localization/IStringResources.h"
-#include "riviru/ui/CVistaDialog.h"
+#include "riviru/ui/win/CVistaDialog.h"
 #include "sfx/LanguageChoice.h"
 
 class CUnzipLanguageDlg : public riviru::CVistaDialog {

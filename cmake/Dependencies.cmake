@@ -39,15 +39,22 @@ if(NOT EXISTS "${SFX_7ZIP_ROOT}/CPP/7zip/Archive/7z/7zHandler.cpp")
     message(FATAL_ERROR "7-Zip sources not found in ${SFX_7ZIP_ROOT}; run tools/bootstrap.sh")
 endif()
 
-# One interface target carries the Boost settings every part of the tree uses.
+# One interface target carries the Win32 API settings of every Windows program
+# of the tree (empty natively): wide-character APIs, Windows 7 as the oldest
+# system (the manifest lists it), no min/max macros.
+add_library(sfx_win32 INTERFACE)
+if(WIN32)
+    target_compile_definitions(sfx_win32 INTERFACE _WIN32_WINNT=0x0601 WINVER=0x0601
+        NTDDI_VERSION=0x06010000 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
+
+# And one the Boost settings every part of the tree uses.
 add_library(sfx_boost INTERFACE)
-target_link_libraries(sfx_boost INTERFACE Boost::log Boost::log_setup Boost::filesystem
+target_link_libraries(sfx_boost INTERFACE sfx_win32 Boost::log Boost::log_setup Boost::filesystem
     Boost::regex Boost::iostreams Boost::thread Boost::system)
 target_compile_definitions(sfx_boost INTERFACE BOOST_ALL_NO_LIB BOOST_FILESYSTEM_NO_DEPRECATED)
 if(WIN32)
-    # Windows 7 is the oldest system the manifest lists.
-    target_compile_definitions(sfx_boost INTERFACE _WIN32_WINNT=0x0601 WINVER=0x0601 BOOST_USE_WINAPI_VERSION=0x0601
-        NTDDI_VERSION=0x06010000 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+    target_compile_definitions(sfx_boost INTERFACE BOOST_USE_WINAPI_VERSION=0x0601)
 endif()
 
 function(sfx_gtest_targets)

@@ -28,8 +28,8 @@
 #include "framework/WinApp.h"
 #include "riviru/localization/MemStringResources.h"
 #include "riviru/text/Utf.h"
-#include "riviru/ui/BigMessageBox.h"
-#include "riviru/ui/ShowBigMessageBox.h"
+#include "riviru/ui/win/BigMessageBox.h"
+#include "riviru/ui/win/ShowBigMessageBox.h"
 
 using namespace uidriver;
 

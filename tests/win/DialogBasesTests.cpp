@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "framework/OccManager.h"
-#include "riviru/ui/CFontOccManager.h"
-#include "riviru/ui/CResizeDlg.h"
-#include "riviru/ui/CThemedBorderHelper.h"
-#include "riviru/ui/CVistaDialog.h"
+#include "riviru/ui/win/CFontOccManager.h"
+#include "riviru/ui/win/CResizeDlg.h"
+#include "riviru/ui/win/CThemedBorderHelper.h"
+#include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/ui/DialogTemplateBuilder.h"
 #include "riviru/ui/DpiScale.h"
 

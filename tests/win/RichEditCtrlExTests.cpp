@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/Wnd.h"
-#include "riviru/ui/RichEditCtrlEx.h"
+#include "riviru/ui/win/RichEditCtrlEx.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "LogCapture.h"
 #include "framework/MfcWorkerThread.h"
 #include "framework/Wnd.h"
-#include "riviru/ui/WndSubClass.h"
+#include "riviru/ui/win/WndSubClass.h"
 #include "sfx/SfxTypes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "riviru/ui/BigMessageBox.h"
+#include "riviru/ui/win/BigMessageBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "framework/Gdi.h"
 #include "framework/WinApp.h"
 #include "riviru/ui/DialogTemplateBuilder.h"
-#include "riviru/ui/FlashRule.h"
+#include "riviru/ui/win/FlashRule.h"
 #include "riviru/ui/LibraryMessages.h"
 #include "riviru/ui/MessageBoxLayout.h"
 #include "riviru/ui/RtfText.h"

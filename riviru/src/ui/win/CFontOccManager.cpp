@@ -1,4 +1,4 @@
-#include "riviru/ui/CFontOccManager.h"
+#include "riviru/ui/win/CFontOccManager.h"
 
 #include <cstdint>
 #include <limits>

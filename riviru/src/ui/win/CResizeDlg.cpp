@@ -1,5 +1,5 @@
 #include "riviru/win/ThemeLibrary.h"
-#include "riviru/ui/CResizeDlg.h"
+#include "riviru/ui/win/CResizeDlg.h"
 
 #include <uxtheme.h>
 #include <windowsx.h>

@@ -1,5 +1,5 @@
 #include "riviru/win/ThemeLibrary.h"
-#include "riviru/ui/CThemedBorderHelper.h"
+#include "riviru/ui/win/CThemedBorderHelper.h"
 
 #include <commctrl.h>
 

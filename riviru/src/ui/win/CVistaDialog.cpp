@@ -1,4 +1,4 @@
-#include "riviru/ui/CVistaDialog.h"
+#include "riviru/ui/win/CVistaDialog.h"
 
 #include "riviru/ui/DialogBands.h"
 

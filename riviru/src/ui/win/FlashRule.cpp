@@ -1,4 +1,4 @@
-#include "riviru/ui/FlashRule.h"
+#include "riviru/ui/win/FlashRule.h"
 
 namespace riviru {
 

@@ -1,4 +1,4 @@
-#include "riviru/ui/ResizeLayout.h"
+#include "riviru/ui/win/ResizeLayout.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "riviru/ui/RichEditCtrlEx.h"
+#include "riviru/ui/win/RichEditCtrlEx.h"
 
 #include <shlwapi.h>
 

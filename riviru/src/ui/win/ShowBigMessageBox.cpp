@@ -1,9 +1,9 @@
-#include "riviru/ui/ShowBigMessageBox.h"
+#include "riviru/ui/win/ShowBigMessageBox.h"
 
 #include <string>
 
 #include "framework/WinApp.h"
-#include "riviru/ui/BigMessageBox.h"
+#include "riviru/ui/win/BigMessageBox.h"
 #include "riviru/ui/MessageBoxButtonSet.h"
 
 namespace riviru {

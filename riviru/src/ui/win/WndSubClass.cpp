@@ -1,4 +1,4 @@
-#include "riviru/ui/WndSubClass.h"
+#include "riviru/ui/win/WndSubClass.h"
 
 #include <commctrl.h>
 

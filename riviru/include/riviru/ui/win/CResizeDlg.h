@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "framework/Dialog.h"
-#include "riviru/ui/ResizeLayout.h"
+#include "riviru/ui/win/ResizeLayout.h"
 
 namespace riviru {
 

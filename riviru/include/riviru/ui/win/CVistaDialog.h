@@ -6,7 +6,7 @@
 #pragma once
 #include <windows.h>
 
-#include "riviru/ui/CResizeDlg.h"
+#include "riviru/ui/win/CResizeDlg.h"
 #include "riviru/ui/DialogColors.h"
 #include "riviru/win/UniqueResource.h"
 

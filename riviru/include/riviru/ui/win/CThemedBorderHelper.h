@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "riviru/ui/WndSubClass.h"
+#include "riviru/ui/win/WndSubClass.h"
 #include "riviru/win/ThemeLibrary.h"
 #include "riviru/win/UniqueResource.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "framework/RichEditCtrl.h"
-#include "riviru/ui/CThemedBorderHelper.h"
+#include "riviru/ui/win/CThemedBorderHelper.h"
 #include "riviru/ui/LinkMarkup.h"
 
 namespace riviru {
