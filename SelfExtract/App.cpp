@@ -25,6 +25,7 @@
 #include "common/setup/MessageBoxLog.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
+#include "riviru/io/PathText.h"
 #include "riviru/localization/ExpandPlaceholders.h"
 #include "riviru/localization/FolderProperties.h"
 #include "riviru/localization/XmlStringResourcesLoader.h"
@@ -366,7 +367,7 @@ sfx::SfxSettings CApp::MakeSettings() const {
     settings.callerGivesValuesFile = callerGivesValuesFile;
     settings.archivePath = archivePath.empty() ? ExecutablePath() : archivePath;
     settings.extractDir = extractDir;
-    if (settings.extractDir.empty() || settings.extractDir.back() != L'\\') settings.extractDir.push_back(L'\\');
+    riviru::EnsureTrailingBackslash(settings.extractDir);
 
     settings.progressPretty = sfx::ReadOnOff(config, kMainSection, keys::SfxProgressPretty);
     settings.forwardResourceData = sfx::ReadOnOff(config, kMainSection, keys::ForwardResourceDataFromSFX);

@@ -13,6 +13,7 @@
 #include "engine/PackageInStream.h"
 #include "sfx/EntryPath.h"
 #include "sfx/ExtractFolder.h"
+#include "riviru/io/PathText.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
@@ -27,8 +28,9 @@ using CreateFolderFunction = int(WINAPI*)(HWND owner, const wchar_t* path);
 // How far into the file the engine looks for the archive by default.
 constexpr std::uint64_t kEngineSearchLimit = 1u << 23;
 
+// An empty folder stays empty; one ending with a slash keeps it.
 std::wstring WithTrailingBackslash(std::wstring path) {
-    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    if (!path.empty()) riviru::EnsureTrailingBackslash(path, true);
     return path;
 }
 
@@ -41,8 +43,7 @@ CExtractThread::~CExtractThread() {
 }
 
 bool CExtractThread::Start(const ExtractThreadParams& params) {
-    const HANDLE running = GetThreadHandle();
-    if (running != nullptr && ::WaitForSingleObject(running, 0) == WAIT_TIMEOUT) return false;
+    if (IsRunning()) return false;
     window = params.window;
     archivePath = params.archivePath;
     extractDir = params.extractDir;
@@ -82,7 +83,7 @@ void CExtractThread::CreateExtractDir() {
         // Held since its creation: nothing can have replaced it.
         if (folder->IsHeld()) return;
         currentItem = extractDir;
-        throw CSystemException(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+        throw CSystemException(riviru::HResultFromWin32(ERROR_PATH_NOT_FOUND));
     }
     const DWORD attributes = ::GetFileAttributesW(extractDir.c_str());
     if (folderCreated) {
@@ -93,7 +94,7 @@ void CExtractThread::CreateExtractDir() {
             return;
         }
         currentItem = extractDir;
-        throw CSystemException(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+        throw CSystemException(riviru::HResultFromWin32(ERROR_PATH_NOT_FOUND));
     }
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
 
@@ -112,7 +113,7 @@ void CExtractThread::CreateExtractDir() {
     }
     if (result != 0) {
         currentItem = extractDir;
-        throw CSystemException(static_cast<HRESULT>(result));
+        throw CSystemException(result);  // the Win32 code itself, as the report gives it
     }
 }
 
@@ -121,7 +122,7 @@ HRESULT CExtractThread::CheckEntry(const std::wstring& entry, bool isFolder) {
     // The engine would turn such names into harmless ones; an entry that
     // names a place outside the folder, a stream or a device is refused as
     // damaged data before the engine opens anything for it.
-    if (!sfx::IsSafeEntryPath(entry)) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    if (!sfx::IsSafeEntryPath(entry)) return riviru::kInvalidData;
     return CheckNoLinkOnTheWay(entry, isFolder);
 }
 
@@ -139,12 +140,12 @@ HRESULT CExtractThread::CheckNoLinkOnTheWay(const std::wstring& entry, bool isFo
         if (last && !isFolder && folderCreated) break;
         const std::wstring part = entry.substr(0, next);
         if (!last && plainFolders.count(part) != 0) continue;
-        const std::wstring path = sfx::JoinPath(extractDir, part);
+        const std::wstring path = riviru::JoinPath(extractDir, part);
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) break;
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
             currentItem = path;
-            return HRESULT_FROM_WIN32(ERROR_CANT_ACCESS_FILE);
+            return riviru::HResultFromWin32(ERROR_CANT_ACCESS_FILE);
         }
         if (!last) plainFolders.insert(part);
     }
@@ -171,7 +172,9 @@ void CExtractThread::Extract() {
     if (FAILED(loaded)) throw CSystemException(loaded);
     sfx::engine::StampEntriesWithExtractionTime(*codecs.get());
 
-    const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(*this);
+    // The callback reports into this run's state through the sink alone.
+    const ExtractProgressSink sink({*this, window, extractDir, totalSize, currentItem, extractedEntries});
+    const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(sink);
     MyOpenCallback openCallback;
 
     // Every entry: one recursive include item "*" with wildcard matching.

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ExtractProgressSink.h"
 #include "HeldFolder.h"
 #include "PackageFile.h"
 #include "framework/MfcWorkerThread.h"
@@ -58,8 +59,6 @@ protected:
     std::uint32_t Run() override;
 
 private:
-    friend class MyExtractCallback;
-
     void Extract();
     void CreateExtractDir();
     // The check of each entry before the engine creates it: a name that

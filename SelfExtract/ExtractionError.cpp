@@ -27,7 +27,7 @@ bool Describe(ExtractionError& error, const std::wstring& currentItem, std::uint
     try {
         throw;
     } catch (const CSystemException& e) {
-        const auto code = static_cast<riviru::HResult>(e.ErrorCode);
+        const riviru::HResult code = e.ErrorCode;
         error.code = static_cast<std::uint32_t>(e.ErrorCode);
         switch (sfx::ClassifyFailureCode(code)) {
             case sfx::FailureClass::Cancelled:
@@ -38,7 +38,7 @@ bool Describe(ExtractionError& error, const std::wstring& currentItem, std::uint
             case sfx::FailureClass::SystemError:
                 error.kind = ExtractionErrorKind::SystemError;
                 error.item = currentItem;
-                if (code == sfx::kHResultDiskFull) error.requiredSize = totalSize;
+                if (code == riviru::kDiskFull) error.requiredSize = totalSize;
                 break;
         }
     } catch (NExitCode::EEnum exitCode) {

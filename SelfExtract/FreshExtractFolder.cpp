@@ -6,6 +6,8 @@
 
 #include <limits>
 
+#include "riviru/errors/win/LastError.h"
+#include "riviru/io/PathText.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace {
@@ -13,11 +15,6 @@ namespace {
 // Full access for administrators and SYSTEM, inherited by everything below;
 // protected, so nothing of the parent's (the temporary folder's) applies.
 constexpr wchar_t kElevatedFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
-
-HRESULT LastError() noexcept {
-    const DWORD error = ::GetLastError();
-    return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
-}
 
 }  // namespace
 
@@ -51,20 +48,20 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
         riviru::win::unique_local descriptor;
         if (IsProcessElevated()) {
             descriptor = ElevatedFolderSecurity();
-            if (!descriptor) return LastError();
+            if (!descriptor) return riviru::LastErrorHResult();
         }
         // A temporary folder that does not exist (yet) is made, as every
         // missing folder above an extraction folder is; only the fresh folder
         // itself must be new.
         const int made = ::SHCreateDirectoryExW(nullptr, parent.c_str(), nullptr);
         if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
-            return HRESULT_FROM_WIN32(static_cast<DWORD>(made));
+            return riviru::HResultFromWin32(static_cast<DWORD>(made));
         }
         const riviru::win::unique_file parentFolder(::CreateFileW(
             parent.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!parentFolder) return LastError();
+        if (!parentFolder) return riviru::LastErrorHResult();
         for (int attempt = 0; attempt < kFreshFolderTries; ++attempt) {
             const std::wstring name = sfx::MakeRandomFolderName(random);
             if (name.empty()) return NTE_FAIL;
@@ -75,20 +72,20 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
                 parentFolder.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                 FILE_SHARE_READ | FILE_SHARE_WRITE, descriptor.get(), created);
             if (error == ERROR_ALREADY_EXISTS) continue;
-            if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
+            if (error != ERROR_SUCCESS) return riviru::HResultFromWin32(error);
             riviru::HandleFacts facts;
-            if (!riviru::QueryHandleFacts(created.get(), facts)) return LastError();
+            if (!riviru::QueryHandleFacts(created.get(), facts)) return riviru::LastErrorHResult();
             if ((facts.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
                 (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+                return riviru::HResultFromWin32(ERROR_DIRECTORY);
             }
             std::wstring path = riviru::FinalPathOf(created.get());
-            if (path.empty()) path = sfx::JoinPath(parent, name);
-            if (path.back() != L'\\') path += L'\\';
+            if (path.empty()) path = riviru::JoinPath(parent, name);
+            riviru::EnsureTrailingBackslash(path);
             folder = HeldFolder(std::move(created), std::move(path), facts);
             return S_OK;
         }
-        return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        return riviru::HResultFromWin32(ERROR_ALREADY_EXISTS);
     } catch (...) {
         return E_OUTOFMEMORY;
     }

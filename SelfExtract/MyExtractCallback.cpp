@@ -3,18 +3,19 @@
 #include <exception>
 #include <new>
 
-#include "ExtractThread.h"
 #include "SfxMessages.h"
 #include "engine/ExtractionTimeArchive.h"
 #include "riviru/errors/ExceptionDetails.h"
+#include "riviru/errors/win/LastError.h"
+#include "riviru/io/PathText.h"
 #include "sfx/EntryPath.h"
 #include "sfx/ExtractRules.h"
 
 namespace {
 
+// An empty folder adds nothing; one ending with a slash keeps it.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
-    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder + name;
-    return folder + L'\\' + name;
+    return folder.empty() ? name : riviru::JoinPath(folder, name, true);
 }
 
 Int32 EngineOverwriteAnswer(sfx::OverwriteAnswer answer) noexcept {
@@ -32,8 +33,8 @@ Int32 EngineOverwriteAnswer(sfx::OverwriteAnswer answer) noexcept {
 
 }  // namespace
 
-riviru::win::com_ptr<MyExtractCallback> MyExtractCallback::Create(CExtractThread& owner) {
-    auto* callback = new MyExtractCallback(owner);
+riviru::win::com_ptr<MyExtractCallback> MyExtractCallback::Create(const ExtractProgressSink& sink) {
+    auto* callback = new MyExtractCallback(sink);
     callback->AddRef();
     return riviru::win::com_ptr<MyExtractCallback>(callback);
 }
@@ -54,7 +55,7 @@ HRESULT MyExtractCallback::CurrentExceptionResult() noexcept {
 }
 
 HRESULT MyExtractCallback::StopRequestResult() const noexcept {
-    return owner.IsStopRequested() ? E_ABORT : S_OK;
+    return sink.StopRequested() ? E_ABORT : S_OK;
 }
 
 HRESULT MyExtractCallback::QueryInterface(REFIID iid, void** out) noexcept {
@@ -82,20 +83,20 @@ ULONG MyExtractCallback::Release() noexcept {
 }
 
 HRESULT MyExtractCallback::SetTotal(UInt64 total) noexcept {
-    owner.totalSize = total;
+    sink.SetTotalSize(total);
     ULARGE_INTEGER available{};
-    if (!::GetDiskFreeSpaceExW(owner.extractDir.c_str(), &available, nullptr, nullptr))
-        return riviru::HResultFromWin32(::GetLastError());
-    if (!sfx::HasRoomFor(total, available.QuadPart)) return sfx::kHResultDiskFull;
+    if (!::GetDiskFreeSpaceExW(sink.ExtractDir().c_str(), &available, nullptr, nullptr))
+        return riviru::LastErrorHResult();
+    if (!sfx::HasRoomFor(total, available.QuadPart)) return riviru::kDiskFull;
     return StopRequestResult();
 }
 
 HRESULT MyExtractCallback::SetCompleted(const UInt64* completed) noexcept {
-    if (completed != nullptr && owner.totalSize != 0) {
-        const auto perMille = sfx::PerMille(*completed, owner.totalSize);
+    if (completed != nullptr && sink.TotalSize() != 0) {
+        const auto perMille = sfx::PerMille(*completed, sink.TotalSize());
         if (perMille != lastPerMille) {
             lastPerMille = perMille;
-            ::SendMessageW(owner.window, WM_SFX_PROGRESS, 0, static_cast<LPARAM>(perMille));
+            sink.SendToDialog(WM_SFX_PROGRESS, 0, static_cast<LPARAM>(perMille));
         }
     }
     return StopRequestResult();
@@ -104,8 +105,7 @@ HRESULT MyExtractCallback::SetCompleted(const UInt64* completed) noexcept {
 HRESULT MyExtractCallback::AskOverwrite(const wchar_t* existName, const FILETIME*, const UInt64*,
                                         const wchar_t*, const FILETIME*, const UInt64*,
                                         Int32* answer) noexcept {
-    const LRESULT reply =
-        ::SendMessageW(owner.window, WM_SFX_ASK_OVERWRITE, 0, reinterpret_cast<LPARAM>(existName));
+    const LRESULT reply = sink.SendToDialog(WM_SFX_ASK_OVERWRITE, 0, reinterpret_cast<LPARAM>(existName));
     const sfx::OverwriteAnswer mapped = sfx::OverwriteReplyToAnswer(reply);
     if (mapped == sfx::OverwriteAnswer::Cancel) return E_ABORT;
     *answer = EngineOverwriteAnswer(mapped);
@@ -116,13 +116,13 @@ HRESULT MyExtractCallback::PrepareOperation(const wchar_t* name, Int32 isFolder,
                                             const UInt64*) noexcept {
     try {
         std::wstring entry = name != nullptr ? name : L"";
-        owner.currentItem = entry;
+        sink.SetCurrentItem(entry);
         // The engine already turns such names into harmless ones; an entry
         // that still names a place outside the folder, a stream or a device
         // is refused all the same, as damaged data.
-        if (!sfx::IsSafeEntryPath(entry)) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+        if (!sfx::IsSafeEntryPath(entry)) return riviru::kInvalidData;
         if (isFolder) entry += L'\\';
-        owner.extractedEntries.push_back(std::move(entry));
+        sink.AddExtractedEntry(std::move(entry));
         return S_OK;
     } catch (...) {
         return CurrentExceptionResult();
@@ -139,7 +139,7 @@ HRESULT MyExtractCallback::MessageError(const wchar_t* message) noexcept {
 }
 
 void MyExtractCallback::TouchCurrentItem(std::uint64_t time) const {
-    const std::wstring path = JoinPath(owner.extractDir, owner.currentItem);
+    const std::wstring path = JoinPath(sink.ExtractDir(), sink.CurrentItem());
     // Backup semantics open folders as well; only the attributes are written.
     riviru::win::unique_file file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -200,8 +200,8 @@ HRESULT MyExtractCallback::CryptoGetTextPassword(BSTR* out) noexcept {
         if (password.empty()) {
             std::wstring buffer(kSfxPasswordBufferChars, L'\0');
             const LRESULT reply =
-                ::SendMessageW(owner.window, WM_SFX_ASK_PASSWORD, reinterpret_cast<WPARAM>(buffer.data()),
-                               static_cast<LPARAM>(kSfxPasswordBufferChars));
+                sink.SendToDialog(WM_SFX_ASK_PASSWORD, reinterpret_cast<WPARAM>(buffer.data()),
+                                   static_cast<LPARAM>(kSfxPasswordBufferChars));
             buffer.back() = L'\0';  // whatever the dialog wrote, the text ends inside the buffer
             password = buffer.c_str();
             if (reply != 1) return E_ABORT;

@@ -11,9 +11,8 @@
 
 #include "7zip/IPassword.h"
 #include "7zip/UI/Common/IFileExtractCallback.h"
+#include "ExtractProgressSink.h"
 #include "riviru/win/UniqueResource.h"
-
-class CExtractThread;
 
 // The COM interfaces have no virtual destructor by design; the object deletes
 // itself in Release, through its own (virtual) destructor.
@@ -25,8 +24,9 @@ class MyExtractCallback final : public IFolderArchiveExtractCallback,
                                 public IExtractCallbackUI {
 public:
     // A new object on the heap with one reference, held by the result. The
-    // owner outlives the object (the worker releases it before its run ends).
-    static riviru::win::com_ptr<MyExtractCallback> Create(CExtractThread& owner);
+    // sink refers to the worker's state, which outlives the object: the worker
+    // releases it before its run ends.
+    static riviru::win::com_ptr<MyExtractCallback> Create(const ExtractProgressSink& sink);
 
     MyExtractCallback(const MyExtractCallback&) = delete;
     MyExtractCallback& operator=(const MyExtractCallback&) = delete;
@@ -65,7 +65,7 @@ public:
     HRESULT STDMETHODCALLTYPE CryptoGetTextPassword(BSTR* out) noexcept override;
 
 private:
-    explicit MyExtractCallback(CExtractThread& ownerThread) noexcept : owner(ownerThread) {}
+    explicit MyExtractCallback(const ExtractProgressSink& progress) noexcept : sink(progress) {}
     virtual ~MyExtractCallback() = default;
 
     // The result for an exception caught in an operation: out of memory, or
@@ -77,7 +77,7 @@ private:
     void TouchCurrentItem(std::uint64_t time) const;
 
     ULONG referenceCount = 0;  // only the worker thread uses the object
-    CExtractThread& owner;
+    ExtractProgressSink sink;
     std::wstring messageError;
     std::wstring password;
     // The per-mille value of the last progress message; the engine reports

@@ -1,15 +1,10 @@
 #include "PackageFile.h"
 
+#include "riviru/errors/win/LastError.h"
+
 namespace {
 
 constexpr DWORD kRetryDelayMs = 250;
-constexpr riviru::HResult kSharingViolation = riviru::HResultFromWin32(ERROR_SHARING_VIOLATION);
-
-// Never success for a failure, even when the system left no error code.
-riviru::HResult LastError() noexcept {
-    const DWORD error = ::GetLastError();
-    return error == 0 ? riviru::kFail : riviru::HResultFromWin32(error);
-}
 
 }  // namespace
 
@@ -20,14 +15,14 @@ riviru::HResult PackageFile::Open(const std::wstring& path, int attempts) {
         file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file_) return riviru::kOk;
-        const riviru::HResult hr = LastError();
-        if (hr != kSharingViolation || attempt >= attempts) return hr;
+        const riviru::HResult hr = riviru::LastErrorHResult();
+        if (hr != riviru::kSharingViolation || attempt >= attempts) return hr;
     }
 }
 
 riviru::HResult PackageFile::Size(std::uint64_t& size) const noexcept {
     LARGE_INTEGER value{};
-    if (!::GetFileSizeEx(file_.get(), &value)) return LastError();
+    if (!::GetFileSizeEx(file_.get(), &value)) return riviru::LastErrorHResult();
     size = static_cast<std::uint64_t>(value.QuadPart);
     return riviru::kOk;
 }
@@ -39,9 +34,9 @@ riviru::HResult PackageFile::Map(std::uint64_t limit, PackageView& view) const {
     const std::uint64_t mapped = size < limit ? size : limit;
     if (mapped == 0) return riviru::HResultFromWin32(ERROR_FILE_INVALID);
     view.mapping_.reset(::CreateFileMappingW(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!view.mapping_) return LastError();
+    if (!view.mapping_) return riviru::LastErrorHResult();
     view.view_.reset(::MapViewOfFile(view.mapping_.get(), FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(mapped)));
-    if (!view.view_) return LastError();
+    if (!view.view_) return riviru::LastErrorHResult();
     view.size_ = static_cast<std::size_t>(mapped);
     return riviru::kOk;
 }
@@ -55,7 +50,7 @@ riviru::HResult PackageFile::ReadAt(std::uint64_t offset, void* buffer, std::uin
     DWORD read = 0;
     if (!::ReadFile(file_.get(), buffer, size, &read, &position)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) return riviru::kOk;
-        return LastError();
+        return riviru::LastErrorHResult();
     }
     got = read;
     return riviru::kOk;

@@ -3,33 +3,23 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "riviru/io/PathText.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
+#include "riviru/win/WindowsVersion.h"
 
 namespace {
 
-constexpr DWORD kVista = 0x60000;
 constexpr UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
 constexpr FILEOPENDIALOGOPTIONS kFolderOptions =
     FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_DEFAULTNOMINIMODE;
 static_assert(kFolderOptions == 0x20000060, "folder options of the common item dialog");
 
-namespace traits {
-struct task_memory {
-    using type = void*;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type p) noexcept { ::CoTaskMemFree(p); }
-};
-}  // namespace traits
-using unique_task_memory = riviru::win::unique_resource<traits::task_memory>;
-
 using CreateItemFromParsingName = HRESULT(WINAPI*)(PCWSTR, IBindCtx*, REFIID, void**);
 
+// A system whose version cannot be read counts as Vista or later.
 bool IsVistaOrLater() {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!::GetVersionExW(&version)) return true;
-    return version.dwMajorVersion * 65536 + version.dwMinorVersion >= kVista;
+    return riviru::win::IsWindowsVersionOrLater(6, 0, true);
 }
 
 int CALLBACK SelectStartFolder(HWND browser, UINT message, LPARAM, LPARAM startFolder) noexcept {
@@ -46,10 +36,11 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& startFolder, const 
     info.ulFlags = kBrowseFlags;
     info.lpfn = SelectStartFolder;
     info.lParam = startFolder.empty() ? 0 : reinterpret_cast<LPARAM>(startFolder.c_str());
-    const unique_task_memory list(::SHBrowseForFolderW(&info));
-    if (!list) return {};
+    const PIDLIST_ABSOLUTE list = ::SHBrowseForFolderW(&info);
+    const riviru::win::unique_task_memory owned(list);
+    if (list == nullptr) return {};
     wchar_t path[MAX_PATH] = {};
-    if (!::SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(list.get()), path)) return {};
+    if (!::SHGetPathFromIDListW(list, path)) return {};
     return path;
 }
 
@@ -86,7 +77,7 @@ std::wstring AskWithItemDialog(HWND owner, const std::wstring& startFolder, cons
     if (FAILED(dialog->GetResult(result.put())) || !result) return {};
     PWSTR name = nullptr;
     if (FAILED(result->GetDisplayName(SIGDN_FILESYSPATH, &name))) return {};
-    const unique_task_memory owned(name);
+    const riviru::win::unique_task_memory owned(name);
     return name != nullptr ? std::wstring(name) : std::wstring();
 }
 
@@ -95,6 +86,6 @@ std::wstring AskWithItemDialog(HWND owner, const std::wstring& startFolder, cons
 std::wstring PickFolder(HWND owner, const std::wstring& startFolder, const std::wstring& title) {
     std::wstring folder = IsVistaOrLater() ? AskWithItemDialog(owner, startFolder, title)
                                            : BrowseForFolder(owner, startFolder, title);
-    if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
+    if (!folder.empty()) riviru::EnsureTrailingBackslash(folder);
     return folder;
 }

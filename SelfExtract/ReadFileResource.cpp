@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::uint64_t kMappedLimit = 100ull * 1024 * 1024;
-constexpr riviru::HResult kNotAnExecutable = riviru::HResultFromWin32(ERROR_RESOURCE_DATA_NOT_FOUND);
 
 // The error the resource function just left; 0 when it left none.
 riviru::HResult ResourceError() noexcept {
@@ -16,16 +15,21 @@ riviru::HResult ResourceError() noexcept {
 
 }  // namespace
 
-FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& name) {
-    PackageView view;
-    if (const riviru::HResult hr = file.Map(kMappedLimit, view); hr != riviru::kOk) return {hr, {}};
-    const std::uint8_t* begin = view.Data();
-    const std::size_t mappedSize = view.Size();
-    if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return {kNotAnExecutable, {}};
+riviru::HResult MapExecutable(const PackageFile& file, PackageView& image) {
+    if (const riviru::HResult hr = file.Map(kMappedLimit, image); hr != riviru::kOk) return hr;
+    const std::uint8_t* begin = image.Data();
+    const std::size_t mappedSize = image.Size();
+    // Not an executable: no resources to look for.
+    if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return riviru::kResourceDataNotFound;
     // The resource functions follow the header offsets of the file: they
     // must not lead past the mapped bytes.
-    if (!sfx::PeHeadersInside(begin, mappedSize)) return {riviru::kInvalidData, {}};
+    if (!sfx::PeHeadersInside(begin, mappedSize)) return riviru::kInvalidData;
+    return riviru::kOk;
+}
 
+FileResourceBytes ReadFileResource(const PackageView& image, const std::wstring& name) {
+    const std::uint8_t* begin = image.Data();
+    const std::size_t mappedSize = image.Size();
     // The lowest bit marks the address as a file mapped as data, which the
     // resource functions then read with file offsets instead of image RVAs.
     const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(begin) | 1);
@@ -48,6 +52,12 @@ FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& 
         return {riviru::kInvalidData, {}};
     }
     return {riviru::kOk, std::vector<std::uint8_t>(data, data + length)};
+}
+
+FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& name) {
+    PackageView image;
+    if (const riviru::HResult hr = MapExecutable(file, image); hr != riviru::kOk) return {hr, {}};
+    return ReadFileResource(image, name);
 }
 
 FileResourceBytes ReadFileResource(const std::wstring& path, const std::wstring& name) {

@@ -13,12 +13,21 @@ struct FileResourceBytes {
     std::vector<std::uint8_t> bytes;
 };
 
-// The bytes of RCDATA resource name of the open file. The first 100 MiB of
-// the file are mapped through its handle and used as a data-file module.
-// Failures: the system error as an HRESULT, 0x80070714 for a file that does
-// not begin with "MZ", 0x8007000D for resource data that lies outside the
-// mapped bytes. A resource function that fails without an error code gives
-// success with no bytes.
+// Maps the first 100 MiB of the open file through its handle, read-only, for
+// the resource functions to use as a data-file module, and checks that the
+// PE headers lie inside the mapped bytes. Failures: the system error as an
+// HRESULT, 0x80070714 for a file that does not begin with "MZ", 0x8007000D
+// for headers that do not fit.
+riviru::HResult MapExecutable(const PackageFile& file, PackageView& image);
+
+// The bytes of RCDATA resource name of an image that MapExecutable mapped.
+// Failures: the system error as an HRESULT, 0x8007000D for resource data that
+// lies outside the mapped bytes. A resource function that fails without an
+// error code gives success with no bytes.
+FileResourceBytes ReadFileResource(const PackageView& image, const std::wstring& name);
+
+// The same for the open file, mapped with MapExecutable (whose failures it
+// gives).
 FileResourceBytes ReadFileResource(const PackageFile& file, const std::wstring& name);
 
 // The same for the file at path, opened as PackageFile::Open does.

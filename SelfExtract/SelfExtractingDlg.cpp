@@ -13,6 +13,7 @@
 #include "ExtractionError.h"
 #include "ExtractionErrorText.h"
 #include "ResourceIds.h"
+#include "SfxMessageArgs.h"
 #include "SfxMessages.h"
 #include "TargetFolder.h"
 #include "WindowIcons.h"
@@ -21,11 +22,13 @@
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/errors/SystemMessage.h"
+#include "riviru/io/PathText.h"
 #include "riviru/shell/ShellItemString.h"
 #include "riviru/shell/ShellUrl.h"
 #include "riviru/text/Utf.h"
 #include "riviru/ui/win/BigMessageBox.h"
 #include "riviru/ui/win/FlashRule.h"
+#include "riviru/win/WindowsVersion.h"
 #include "sfx/ExtractFolder.h"
 #include "sfx/ProgressTitle.h"
 #include "sfx/SfxTypes.h"
@@ -36,7 +39,7 @@ namespace {
 constexpr int kCancelButton = IDCANCEL;
 constexpr std::int32_t kCancelledExitCode = sfx::exit_code::kUserCancelled;
 constexpr DWORD kUserRefusedStart = ERROR_CANCELLED;  // 1223
-constexpr std::uint32_t kDiskFull = 0x80070070u;
+constexpr auto kDiskFull = static_cast<std::uint32_t>(riviru::kDiskFull);  // as a report code
 
 // Registered once per process: Explorer sends it when the taskbar button exists.
 UINT TaskbarButtonCreatedMessage() {
@@ -44,17 +47,9 @@ UINT TaskbarButtonCreatedMessage() {
     return message;
 }
 
-// Windows Vista and later (the real version, not the manifest's view).
+// Windows Vista and later; a version that cannot be read counts as such.
 bool IsVistaOrLater() {
-    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    if (HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll")) {
-        auto getVersion = reinterpret_cast<RtlGetVersionFunction>(
-            reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetVersion")));
-        if (getVersion != nullptr && getVersion(&version) == 0) return version.dwMajorVersion >= 6;
-    }
-    return true;
+    return riviru::win::IsWindowsVersionOrLater(6, 0, true);
 }
 
 // Lets "TaskbarButtonCreated" through the privilege filter of an elevated
@@ -69,18 +64,16 @@ void AllowTaskbarMessage(HWND window) {
 }
 
 // The shell's item id list of a path; throws with the given text on failure.
+// An item id list of the shell, freed with the shell allocator.
 struct ItemIdList {
     PIDLIST_ABSOLUTE list = nullptr;
-    ItemIdList() = default;
-    ItemIdList(const ItemIdList&) = delete;
-    ItemIdList& operator=(const ItemIdList&) = delete;
-    ItemIdList(ItemIdList&& other) noexcept : list(other.list) { other.list = nullptr; }
-    ~ItemIdList() { ::CoTaskMemFree(list); }
+    riviru::win::unique_task_memory owner;
 };
 
 ItemIdList ParsePath(const std::wstring& path, const char* what) {
     ItemIdList item;
     const HRESULT hr = ::SHParseDisplayName(path.c_str(), nullptr, &item.list, 0, nullptr);
+    item.owner.reset(item.list);
     if (FAILED(hr)) {
         throw std::system_error(static_cast<int>(hr), std::system_category(),
                                 std::string(what) + "\"" + riviru::EncodeUtf8(path) + "\"");
@@ -168,57 +161,54 @@ void CSelfExtractingDlg::ArrangeLargeLayout(double scale) {
 
 LRESULT CSelfExtractingDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SFX_START:
-        OnStart();
-        return 0;
-    case WM_SFX_HIDE:
-        ShowWindow(SW_HIDE);
-        return 0;
-    case WM_SFX_SETUP_DONE:
-        OnSetupDone(wParam, lParam);
-        return 0;
-    case WM_SFX_EXTRACT_DONE:
-        OnExtractDone();
-        return 0;
-    case WM_SFX_EXTRACT_CANCELLED:
-        resultCode = kCancelledExitCode;
-        EndDialog(IDCANCEL);
-        return 0;
-    case WM_SFX_EXTRACT_FAILED:
-        OnExtractFailed();
-        return 0;
-    case WM_SFX_EXTRACT_ERROR:
-        OnExtractError(*reinterpret_cast<const ExtractionError*>(wParam));
-        return 0;
-    case WM_SFX_PROGRESS:
-        // Release the worker first: it goes on unpacking while the window
-        // is being updated.
-        ::ReplyMessage(0);
-        SetProgress(static_cast<int>(lParam));
-        return 0;
-    case WM_SFX_ASK_OVERWRITE:
-        return OnAskOverwrite(reinterpret_cast<const wchar_t*>(lParam));
-    case WM_SFX_DELETING:
-        SetStatusText(strings.GetString(L"DeletingTempFiles"));
-        return 0;
-    case WM_SFX_ASK_PASSWORD:
-        return OnAskPassword(reinterpret_cast<wchar_t*>(wParam), static_cast<size_t>(lParam));
-    case WM_WINDOWPOSCHANGED: {
-        const LRESULT result = CVistaDialog::WindowProc(message, wParam, lParam);
-        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if ((position->flags & SWP_SHOWWINDOW) != 0 && !started) {
-            started = true;
-            PostMessage(WM_SFX_START);
-        }
-        return result;
+        FW_HANDLE(WM_SFX_START, OnStart);
+        FW_HANDLE(WM_SFX_HIDE, OnHide);
+        FW_HANDLE(WM_SFX_SETUP_DONE, OnSetupDone);
+        FW_HANDLE(WM_SFX_EXTRACT_DONE, OnExtractDone);
+        FW_HANDLE(WM_SFX_EXTRACT_CANCELLED, OnExtractCancelled);
+        FW_HANDLE(WM_SFX_EXTRACT_FAILED, OnExtractFailed);
+        FW_HANDLE(WM_SFX_EXTRACT_ERROR, OnExtractError);
+        FW_HANDLE(WM_SFX_PROGRESS, OnProgress);
+        FW_HANDLE(WM_SFX_ASK_OVERWRITE, OnAskOverwrite);
+        FW_HANDLE(WM_SFX_DELETING, OnDeleting);
+        FW_HANDLE(WM_SFX_ASK_PASSWORD, OnAskPassword);
+        FW_HANDLE(WM_WINDOWPOSCHANGED, OnWindowPosChanged);
+        default:
+            if (message == TaskbarButtonCreatedMessage() && message != 0) {
+                OnTaskbarButtonCreated();
+                return 0;
+            }
+            return CVistaDialog::WindowProc(message, wParam, lParam);
     }
-    default:
-        if (message == TaskbarButtonCreatedMessage() && message != 0) {
-            OnTaskbarButtonCreated();
-            return 0;
-        }
-        return CVistaDialog::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CSelfExtractingDlg::OnWindowPosChanged(const WINDOWPOS* position) {
+    const LRESULT result = Default();
+    if ((position->flags & SWP_SHOWWINDOW) != 0 && !started) {
+        started = true;
+        PostMessage(WM_SFX_START);
     }
+    return result;
+}
+
+void CSelfExtractingDlg::OnHide() {
+    ShowWindow(SW_HIDE);
+}
+
+void CSelfExtractingDlg::OnProgress(int perMille) {
+    // Release the worker first: it goes on unpacking while the window is
+    // being updated.
+    ::ReplyMessage(0);
+    SetProgress(perMille);
+}
+
+void CSelfExtractingDlg::OnDeleting() {
+    SetStatusText(strings.GetString(L"DeletingTempFiles"));
+}
+
+void CSelfExtractingDlg::OnExtractCancelled() {
+    resultCode = kCancelledExitCode;
+    EndDialog(IDCANCEL);
 }
 
 void CSelfExtractingDlg::SetStatusText(const std::wstring& text) { SetDlgItemText(IDC_STATUS_TEXT, text); }
@@ -354,23 +344,22 @@ void CSelfExtractingDlg::LaunchSetup() {
     setupThread.Begin(info);
 }
 
-void CSelfExtractingDlg::OnSetupDone(WPARAM code, LPARAM setupRan) {
-    const auto value = static_cast<std::uint32_t>(code);
-    if (setupRan != 0) {
-        resultCode = static_cast<std::int32_t>(value);
-    } else if (value == kUserRefusedStart) {
+void CSelfExtractingDlg::OnSetupDone(std::uint32_t code, bool setupRan) {
+    if (setupRan) {
+        resultCode = static_cast<std::int32_t>(code);
+    } else if (code == kUserRefusedStart) {
         resultCode = kCancelledExitCode;
-    } else if (value != 0) {
-        ShowError(riviru::FormatErrorText(static_cast<int>(value)) + L"\n\n" + setupThread.GetErrorText());
+    } else if (code != 0) {
+        ShowError(riviru::FormatErrorText(static_cast<int>(code)) + L"\n\n" + setupThread.GetErrorText());
         resultCode = sfx::exit_code::kSetupStartFailed;
     }
     EndDialog(IDOK);
 }
 
-LRESULT CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
+sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
     // A normal run extracts into a fresh folder: what is there stays.
-    if (!settings.extractOnly) return static_cast<LRESULT>(sfx::OverwriteAnswer::No);
-    if (settings.uiLevel == sfx::UiLevel::Silent) return static_cast<LRESULT>(settings.overwriteAnswer);
+    if (!settings.extractOnly) return sfx::OverwriteAnswer::No;
+    if (settings.uiLevel == sfx::UiLevel::Silent) return settings.overwriteAnswer;
 
     SetProgressState(PBST_PAUSED);
     const std::wstring path = existingPath != nullptr ? existingPath : L"";
@@ -385,7 +374,7 @@ LRESULT CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
     SetProgressState(PBST_NORMAL);
-    return static_cast<LRESULT>(answer == IDOK ? sfx::OverwriteAnswer::YesToAll : sfx::OverwriteAnswer::Cancel);
+    return answer == IDOK ? sfx::OverwriteAnswer::YesToAll : sfx::OverwriteAnswer::Cancel;
 }
 
 LRESULT CSelfExtractingDlg::OnAskPassword(wchar_t* buffer, size_t capacity) {
@@ -410,7 +399,7 @@ void CSelfExtractingDlg::OnTaskbarButtonCreated() {
 
 void CSelfExtractingDlg::ShowExtractSuccess() {
     std::wstring folder = settings.extractDir;
-    if (folder.empty() || folder.back() != L'\\') folder.push_back(L'\\');
+    riviru::EnsureTrailingBackslash(folder);
     std::wstring text;
     try {
         std::wstring name = riviru::GetShellItemString(settings.extractDir, riviru::kItemNameDisplay);
@@ -438,7 +427,8 @@ void CSelfExtractingDlg::OpenExtractFolder() {
         const ItemIdList folder = ParsePath(settings.extractDir, "Could not convert extract folder to PIDL:\n");
         std::vector<ItemIdList> items;
         for (const std::wstring& entry : sfx::TopLevelEntries(extractThread.GetExtractedEntries())) {
-            items.push_back(ParsePath(sfx::JoinPath(settings.extractDir, entry), "Could not convert path to PIDL:\n"));
+            items.push_back(
+                ParsePath(riviru::JoinPath(settings.extractDir, entry), "Could not convert path to PIDL:\n"));
         }
         std::vector<PCUITEMID_CHILD> selection;
         for (const ItemIdList& item : items) selection.push_back(::ILFindLastID(item.list));

@@ -55,13 +55,20 @@ private:
     void SetStatusText(const std::wstring& text);
     void ArrangeLargeLayout(double scale);
 
+    // The handlers of WindowProc: the workers' messages (SfxMessages.h),
+    // the first showing, which starts the run, and the taskbar button.
     void OnStart();
+    void OnHide();
+    void OnProgress(int perMille);
+    void OnDeleting();
     void OnExtractError(const ExtractionError& error);
     void OnExtractFailed();
+    void OnExtractCancelled();
     void OnExtractDone();
-    void OnSetupDone(WPARAM code, LPARAM setupRan);
-    LRESULT OnAskOverwrite(const wchar_t* existingPath);
+    void OnSetupDone(std::uint32_t code, bool setupRan);
+    sfx::OverwriteAnswer OnAskOverwrite(const wchar_t* existingPath);
     LRESULT OnAskPassword(wchar_t* buffer, size_t capacity);
+    LRESULT OnWindowPosChanged(const WINDOWPOS* position);
     void OnTaskbarButtonCreated();
 
     void LaunchSetup();

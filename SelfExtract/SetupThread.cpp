@@ -12,18 +12,14 @@
 #include "riviru/io/FileException.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/shell/StartProcess.h"
-#include "riviru/win/UniqueResource.h"
+#include "riviru/text/AsciiCase.h"
 
 namespace {
 
 bool HasExeExtension(const std::wstring& path) {
     const std::size_t dot = path.rfind(L'.');
     if (dot == std::wstring::npos) return false;
-    std::wstring ext = path.substr(dot);
-    for (wchar_t& c : ext) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return ext == L".exe";
+    return riviru::AsciiEqualsIgnoreCase(std::wstring_view(path.data() + dot, path.size() - dot), L".exe");
 }
 
 }  // namespace
@@ -33,8 +29,7 @@ CSetupThread::~CSetupThread() {
 }
 
 bool CSetupThread::Begin(const SetupStartInfo& startInfo) {
-    const HANDLE running = GetThreadHandle();
-    if (running != nullptr && ::WaitForSingleObject(running, 0) == WAIT_TIMEOUT) return false;
+    if (IsRunning()) return false;
     info = startInfo;
     return Start(0, 0, nullptr);
 }
@@ -42,7 +37,7 @@ bool CSetupThread::Begin(const SetupStartInfo& startInfo) {
 std::uint32_t CSetupThread::RunSetupAndWait() {
     const std::uint32_t mode = HasExeExtension(info.setupFile) ? 0u : std::uint32_t{riviru::UseShellExecute};
     kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
-    riviru::ProcessInformation process{};
+    riviru::ProcessInformation process;
     if (!riviru::StartProcess(info.window, info.setupFile.c_str(), info.params.c_str(), &process, nullptr,
                               info.show, mode)) {
         const DWORD error = ::GetLastError();
@@ -53,14 +48,12 @@ std::uint32_t CSetupThread::RunSetupAndWait() {
             << riviru::tag_errinfo_path(boost::filesystem::path(info.setupFile))
             << boost::errinfo_api_function(mode == 0 ? "CreateProcess" : "ShellExecuteEx");
     }
-    const riviru::win::unique_handle processHandle(process.hProcess);
-    const riviru::win::unique_handle threadHandle(process.hThread);
     ::PostMessageW(info.window, WM_SFX_HIDE, 0, 0);
 
     DWORD exitCode = 0;
-    if (processHandle) {
-        ::WaitForSingleObject(processHandle.get(), INFINITE);
-        if (!::GetExitCodeProcess(processHandle.get(), &exitCode)) exitCode = 0;
+    if (process.process) {
+        ::WaitForSingleObject(process.process.get(), INFINITE);
+        if (!::GetExitCodeProcess(process.process.get(), &exitCode)) exitCode = 0;
     }
     wchar_t ended[64];
     std::swprintf(ended, 64, L"The setup ended with exit code %lu (0x%08lX).", exitCode, exitCode);

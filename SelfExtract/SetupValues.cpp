@@ -10,13 +10,8 @@
 
 #include "ReadFileResource.h"
 #include "riviru/win/UniqueResource.h"
-#include "sfx/PeHeaders.h"
 
 namespace {
-
-constexpr riviru::HResult kNotAnExecutable = riviru::HResultFromWin32(ERROR_RESOURCE_DATA_NOT_FOUND);
-constexpr riviru::HResult kCutRead = riviru::HResultFromWin32(ERROR_HANDLE_EOF);
-constexpr ULONGLONG kMappedLimit = 100ull * 1024 * 1024;
 
 // Whether the file begins with the compound-document signature. The stub's own
 // file never does; the read matters because a file that cannot be read ends
@@ -42,19 +37,11 @@ BOOL CALLBACK KeepStampedName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR context) n
     }
 }
 
-// The names of the stamped resources, in enumeration order.
-riviru::HResult StampedResourceNames(const PackageFile& file, std::vector<std::wstring>& names) {
-    PackageView view;
-    if (const riviru::HResult hr = file.Map(kMappedLimit, view); hr != riviru::kOk) return hr;
-    const std::uint8_t* begin = view.Data();
-    const std::size_t mappedSize = view.Size();
-    if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return kNotAnExecutable;
-    // The resource functions follow the header offsets of the file: they
-    // must not lead past the mapped bytes.
-    if (!sfx::PeHeadersInside(begin, mappedSize)) return riviru::kInvalidData;
-
+// The names of the stamped resources of an image MapExecutable mapped, in
+// enumeration order.
+riviru::HResult StampedResourceNames(const PackageView& image, std::vector<std::wstring>& names) {
     // The lowest bit marks the address as a file mapped as data.
-    const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(begin) | 1);
+    const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(image.Data()) | 1);
     if (!::EnumResourceNamesW(module, RT_RCDATA, KeepStampedName,
                               reinterpret_cast<LONG_PTR>(&names))) {
         const DWORD error = ::GetLastError();
@@ -71,15 +58,18 @@ riviru::HResult StampedResourceNames(const PackageFile& file, std::vector<std::w
 
 riviru::HResult ReadStampedResources(const PackageFile& file, sfx::SetupValueMap& values) {
     values.clear();
+    // Mapped once for the names and all their values.
+    PackageView image;
+    if (const riviru::HResult hr = MapExecutable(file, image); hr != riviru::kOk) return hr;
     std::vector<std::wstring> names;
-    if (const riviru::HResult hr = StampedResourceNames(file, names); hr != riviru::kOk) return hr;
-    if (names.empty()) return sfx::kNoMoreItems;
+    if (const riviru::HResult hr = StampedResourceNames(image, names); hr != riviru::kOk) return hr;
+    if (names.empty()) return riviru::kNoMoreItems;
     for (const std::wstring& name : names) {
-        const FileResourceBytes resource = ReadFileResource(file, name);
+        const FileResourceBytes resource = ReadFileResource(image, name);
         if (riviru::Failed(resource.result)) return resource.result;
         values[name] = sfx::StampedResourceValue(resource.bytes.data(), resource.bytes.size());
     }
-    return values.empty() ? sfx::kNoMoreItems : riviru::kOk;
+    return values.empty() ? riviru::kNoMoreItems : riviru::kOk;
 }
 
 riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& values) {
@@ -92,7 +82,7 @@ riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& val
     const riviru::HResult hr =
         file.ReadAt(size - sfx::kDataTrailerWindow, buffer.data(), static_cast<std::uint32_t>(buffer.size()), got);
     if (hr != riviru::kOk) return hr;
-    if (got != buffer.size()) return kCutRead;
+    if (got != buffer.size()) return riviru::kHandleEof;  // cut short
     return sfx::ParseDataTrailer(buffer.data(), buffer.size(), values);
 }
 
@@ -102,7 +92,7 @@ riviru::HResult ReadSetupValues(const PackageFile& file, sfx::SetupValueMap& val
         riviru::HResult hr = ReadCompoundDocumentSignature(file, compoundDocument);
         if (hr != riviru::kOk) return hr;
         hr = ReadStampedResources(file, values);
-        if (hr == sfx::kNoMoreItems) hr = ReadDataTrailer(file, values);
+        if (hr == riviru::kNoMoreItems) hr = ReadDataTrailer(file, values);
         if (!riviru::Failed(hr)) {
             for (auto it = values.begin(); it != values.end();) {
                 it = it->second.empty() ? values.erase(it) : std::next(it);

@@ -7,6 +7,7 @@
 #include "PickFolder.h"
 #include "framework/WinApp.h"
 #include "riviru/errors/FormatErrorText.h"
+#include "riviru/io/PathText.h"
 #include "sfx/ByteSize.h"
 #include "sfx/ExtractFolder.h"
 #include "sfx/TargetFolderTitle.h"
@@ -18,7 +19,7 @@ std::wstring DocumentsFolder() {
     wchar_t path[MAX_PATH] = {};
     if (!::SHGetSpecialFolderPathW(nullptr, path, CSIDL_PERSONAL, TRUE)) return {};
     std::wstring folder(path);
-    if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
+    if (!folder.empty()) riviru::EnsureTrailingBackslash(folder);
     return folder;
 }
 

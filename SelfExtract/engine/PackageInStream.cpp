@@ -23,7 +23,7 @@ HRESULT PackageInStream::Read(void* data, UInt32 size, UInt32* processedSize) no
     if (processedSize != nullptr) *processedSize = 0;
     std::uint32_t got = 0;
     const riviru::HResult hr = file_.ReadAt(position_, data, size, got);
-    if (hr != riviru::kOk) return static_cast<HRESULT>(hr);
+    if (hr != riviru::kOk) return hr;
     position_ += got;
     if (processedSize != nullptr) *processedSize = got;
     return S_OK;
@@ -39,7 +39,7 @@ HRESULT PackageInStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPositi
             break;
         case STREAM_SEEK_END: {
             std::uint64_t size = 0;
-            if (const riviru::HResult hr = file_.Size(size); hr != riviru::kOk) return static_cast<HRESULT>(hr);
+            if (const riviru::HResult hr = file_.Size(size); hr != riviru::kOk) return hr;
             base = static_cast<std::int64_t>(size);
             break;
         }

@@ -174,12 +174,11 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+BOOL CDialog::OnCommand(int id, UINT code, HWND control) {
     // Buttons, menu items and accelerators end the dialog the usual way;
     // other notifications of controls are the derived class's business.
-    const UINT code = HIWORD(wParam);
-    if (code != BN_CLICKED && code != 1) return CWnd::OnCommand(wParam, lParam);
-    switch (LOWORD(wParam)) {
+    if (code != BN_CLICKED && code != 1) return CWnd::OnCommand(id, code, control);
+    switch (id) {
     case IDOK:
         OnOK();
         return TRUE;
@@ -187,7 +186,7 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnCancel();
         return TRUE;
     default:
-        return CWnd::OnCommand(wParam, lParam);
+        return CWnd::OnCommand(id, code, control);
     }
 }
 

@@ -88,41 +88,44 @@ LRESULT CWnd::Default() {
     return ::DefWindowProcW(m_hWnd, current_.message, current_.wParam, current_.lParam);
 }
 
-bool CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    HWND child = nullptr;
-    if (message == WM_NOTIFY) {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr) child = header->hwndFrom;
-    } else {
-        child = reinterpret_cast<HWND>(lParam);
-    }
+CWnd* CWnd::ReflectionTarget(HWND child) const noexcept {
     CWnd* target = FromHandlePermanent(child);
-    if (target == nullptr || target == this) return false;
-    return target->OnChildNotify(message, wParam, lParam, result) != FALSE;
+    return target != this ? target : nullptr;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
     switch (message) {
-    case WM_COMMAND:
-        if (lParam != 0 && ReflectToChild(message, wParam, lParam, &result)) return result;
-        if (OnCommand(wParam, lParam)) return 0;
-        break;
-    case WM_NOTIFY:
-        if (ReflectToChild(message, wParam, lParam, &result)) return result;
-        if (OnNotify(wParam, lParam, &result)) return result;
-        break;
-    default:
-        break;
+        FW_HANDLE(WM_COMMAND, RouteCommand);
+        FW_HANDLE(WM_NOTIFY, RouteNotify);
+        default:
+            return Default();
     }
+}
+
+LRESULT CWnd::RouteCommand(int id, UINT code, HWND control) {
+    LRESULT result = 0;
+    CWnd* child = ReflectionTarget(control);
+    if (child != nullptr && child->OnChildCommand(code, &result)) return result;
+    if (OnCommand(id, code, control)) return 0;
+    return Default();
+}
+
+LRESULT CWnd::RouteNotify(int, NMHDR* header) {
+    if (header == nullptr) return Default();
+    // The control may set the result and still let this window handle it.
+    LRESULT result = 0;
+    CWnd* child = ReflectionTarget(header->hwndFrom);
+    if (child != nullptr && child->OnChildNotify(*header, &result)) return result;
+    if (OnNotify(*header, &result)) return result;
     return Default();
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 void CWnd::PreSubclassWindow() {}
-BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnCommand(int, UINT, HWND) { return FALSE; }
+BOOL CWnd::OnNotify(NMHDR&, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildCommand(UINT, LRESULT*) { return FALSE; }
+BOOL CWnd::OnChildNotify(NMHDR&, LRESULT*) { return FALSE; }
 void CWnd::PostNcDestroy() {}
 
 std::wstring CWnd::GetWindowText() const {

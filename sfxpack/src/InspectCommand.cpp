@@ -51,13 +51,6 @@ std::string Quoted(const std::wstring& text) {
     return Quoted(riviru::EncodeUtf8(text));
 }
 
-// The value the stub forwards: the bytes up to the first zero byte.
-std::string StampedValue(const std::vector<std::uint8_t>& head, const PeResource& resource) {
-    const auto begin = head.begin() + static_cast<std::ptrdiff_t>(resource.offset);
-    const auto end = begin + resource.size;
-    return std::string(begin, std::find(begin, end, std::uint8_t{0}));
-}
-
 void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem::path& package,
                     std::ostream& out, bool& stubForwardsResources) {
     std::optional<PeResources> resources;

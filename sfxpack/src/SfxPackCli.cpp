@@ -1,6 +1,5 @@
 #include "SfxPackCli.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +13,7 @@
 #include "InspectCommand.h"
 #include "PackError.h"
 #include "VerifyCommand.h"
+#include "riviru/text/AsciiCase.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -161,11 +161,6 @@ bool IsHelp(const std::string& arg) {
     return arg == "--help" || arg == "-h";
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool AllDigits(const std::string& text) {
     if (text.empty()) return false;
     for (const char c : text) {
@@ -293,8 +288,7 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
     std::string digits = text;
     unsigned shift = 0;
     if (!digits.empty()) {
-        const auto unit =
-            kUnits.find(static_cast<char>(std::tolower(static_cast<unsigned char>(digits.back()))));
+        const auto unit = kUnits.find(riviru::AsciiToLower(digits.back()));
         if (unit != std::string::npos) {
             shift = static_cast<unsigned>(unit) * 10;
             digits.pop_back();
@@ -306,7 +300,7 @@ std::optional<std::uint64_t> ParseSize(const std::string& text) {
 }
 
 PackMethod ParseMethod(const std::string& text) {
-    const std::string name = Lower(text);
+    const std::string name = riviru::AsciiLower(text);
     if (name == "lzma2") return PackMethod::Lzma2;
     if (name == "lzma") return PackMethod::Lzma;
     if (name == "ppmd") return PackMethod::Ppmd;
@@ -326,7 +320,7 @@ constexpr std::uint64_t kSmallestBlock = 1ull << 20;
 constexpr std::uint64_t kLargestBlock = 1ull << 30;
 
 std::uint64_t ParseBlockSize(const std::string& text) {
-    if (Lower(text) == "solid") return 0;
+    if (riviru::AsciiLower(text) == "solid") return 0;
     const auto size = ParseSize(text);
     if (!size || (*size != 0 && (*size < kSmallestBlock || *size > kLargestBlock))) {
         throw UsageError("build",
@@ -338,7 +332,7 @@ std::uint64_t ParseBlockSize(const std::string& text) {
 }
 
 std::uint64_t ParseSolidBlock(const std::string& text) {
-    if (Lower(text) == "off") return 0;
+    if (riviru::AsciiLower(text) == "off") return 0;
     const auto size = ParseSize(text);
     if (!size) {
         throw UsageError("build",

@@ -5,21 +5,16 @@
 
 #include "ByteOrder.h"
 #include "PackError.h"
+#include "riviru/text/AsciiCase.h"
 #include "riviru/text/Utf.h"
 
 namespace sfxpack {
 
-namespace {
-
-std::wstring Upper(std::wstring_view text) {
-    std::wstring upper(text);
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    }
-    return upper;
+std::string StampedValue(const std::vector<std::uint8_t>& image, const PeResource& resource) {
+    const auto begin = image.begin() + static_cast<std::ptrdiff_t>(resource.offset);
+    const auto end = begin + resource.size;
+    return std::string(begin, std::find(begin, end, std::uint8_t{0}));
 }
-
-}  // namespace
 
 StubStamper::StubStamper(std::vector<std::uint8_t>& stub, std::filesystem::path file)
     : stub_(stub), file_(std::move(file)), resources_(PeResources::Read(stub.data(), stub.size(), file_)) {
@@ -50,7 +45,7 @@ void StubStamper::StampValue(const std::string& name, const std::string& value) 
     if (!resource) {
         std::string problem = option + "the stub has no RCDATA resource of that name";
         for (const PeResource& other : resources_.NamedRcData()) {
-            if (Upper(other.name) == Upper(*wideName)) {
+            if (riviru::AsciiEqualsIgnoreCase(other.name, *wideName)) {
                 problem += " (names are case-sensitive; it has " + riviru::EncodeUtf8(other.name) + ")";
                 break;
             }

@@ -2,7 +2,8 @@
 // package size into _KVR_VERIFY, and values for the setup into the RCDATA
 // resources named KVR... and KV_..., each overwritten in place so that the
 // stub keeps its size and layout.
-// Holds: StubStamper and the names it works with.
+// Holds: StubStamper, the names it works with and the value a stamped
+// resource forwards.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,10 @@ inline constexpr std::uint32_t kPackageSizeResourceSize = 8;
 inline bool IsForwardedResourceName(std::wstring_view name) noexcept {
     return name.substr(0, 3) == L"KVR" || name.substr(0, 3) == L"KV_";
 }
+
+// The value the stub forwards from resource, one of image's: its bytes up to
+// the first zero byte.
+std::string StampedValue(const std::vector<std::uint8_t>& image, const PeResource& resource);
 
 class StubStamper {
 public:

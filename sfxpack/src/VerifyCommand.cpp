@@ -29,9 +29,7 @@ std::vector<std::pair<std::string, std::string>> StampedValues(const std::filesy
     const PeResources resources = PeResources::Read(head.data(), head.size(), package);
     for (const PeResource& resource : resources.NamedRcData()) {
         if (!IsForwardedResourceName(resource.name)) continue;
-        const auto begin = head.begin() + static_cast<std::ptrdiff_t>(resource.offset);
-        const auto end = begin + resource.size;
-        values.emplace_back(riviru::EncodeUtf8(resource.name), std::string(begin, std::find(begin, end, 0)));
+        values.emplace_back(riviru::EncodeUtf8(resource.name), StampedValue(head, resource));
     }
     return values;
 }

@@ -27,7 +27,7 @@ void CheckTrailer(const std::uint8_t* data, std::size_t size) {
     const riviru::HResult hr = sfx::ParseDataTrailer(data, size, values);
     const auto found = sfxpack::FindDataTrailer(data, size);
     if (!found) {
-        SFX_FUZZ_EXPECT(hr == sfx::kNoMoreItems && values.empty());
+        SFX_FUZZ_EXPECT(hr == riviru::kNoMoreItems && values.empty());
         return;
     }
     SFX_FUZZ_EXPECT(hr == (found->complete ? riviru::kOk : riviru::kInvalidData));

@@ -100,11 +100,11 @@ TEST(StubDataTrailer, MarkersAreFoundAnywhereInTheBuffer) {
     } cases[] = {
         {"odd offset", Concat({junk, Trailer(L"a=1"), junk}), riviru::kOk, {{L"a", L"1"}}},
         {"first start marker wins", Concat({Trailer(L"a=1"), Trailer(L"b=2")}), riviru::kOk, {{L"a", L"1"}}},
-        {"no start marker", Utf16Le(L"#DATA#a=1##ENDDATA##"), sfx::kNoMoreItems, {}},
+        {"no start marker", Utf16Le(L"#DATA#a=1##ENDDATA##"), riviru::kNoMoreItems, {}},
         {"no end marker", Utf16Le(L"##DATA##a=1##ENDDATA#"), riviru::kInvalidData, {}},
         {"end marker only before the start", Utf16Le(L"##ENDDATA####DATA##a=1"), riviru::kInvalidData, {}},
-        {"empty buffer", {}, sfx::kNoMoreItems, {}},
-        {"ASCII markers", Bytes({'#', '#', 'D', 'A', 'T', 'A', '#', '#'}), sfx::kNoMoreItems, {}},
+        {"empty buffer", {}, riviru::kNoMoreItems, {}},
+        {"ASCII markers", Bytes({'#', '#', 'D', 'A', 'T', 'A', '#', '#'}), riviru::kNoMoreItems, {}},
     };
     for (const auto& c : cases) {
         const ParseResult result = Parse(c.bytes);

@@ -18,10 +18,9 @@ public:
     std::vector<ENLINK> links;
 
 protected:
-    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code != EN_LINK) return FALSE;
-        links.push_back(*reinterpret_cast<const ENLINK*>(lParam));
+    BOOL OnNotify(NMHDR& header, LRESULT* result) override {
+        if (header.code != EN_LINK) return FALSE;
+        links.push_back(fw::Notification<EN_LINK>(header));
         *result = 0;
         return TRUE;
     }

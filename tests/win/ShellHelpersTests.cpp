@@ -20,8 +20,6 @@
 
 namespace {
 
-using riviru::win::unique_handle;
-
 constexpr DWORD kProbeExit = 0x20001005;  // more than 8 bits: Wine's launcher would cut it
 
 // COM for the shell functions, on the test's thread.
@@ -63,14 +61,13 @@ TEST_P(StartProcessTest, AbsolutePathStartsInItsFolderWithItsParameters) {
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
     probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", std::to_wstring(kProbeExit));
 
-    riviru::ProcessInformation info{};
+    riviru::ProcessInformation info;
     ASSERT_TRUE(riviru::StartProcess(nullptr, program.c_str(), L"/silent \"a b\"", &info, nullptr, SW_HIDE,
                                      GetParam().mode))
         << ::GetLastError();
-    const unique_handle process(info.hProcess), thread(info.hThread);
-    ASSERT_TRUE(process);
-    EXPECT_EQ(static_cast<bool>(thread), GetParam().threadHandle);
-    EXPECT_EQ(WaitForExit(process.get()), kProbeExit);
+    ASSERT_TRUE(info.process);
+    EXPECT_EQ(static_cast<bool>(info.thread), GetParam().threadHandle);
+    EXPECT_EQ(WaitForExit(info.process.get()), kProbeExit);
 
     const probe::Report result = probe::ReadReport(report);
     ASSERT_TRUE(result.Complete());
@@ -100,14 +97,13 @@ TEST_P(StartProcessTest, BareNameStartsInTheInheritedFolder) {
     if (GetParam().mode & riviru::UseShellExecute)
         ::CopyFileW(probe::ProbeProgram().c_str(), copy.c_str(), FALSE);
 
-    riviru::ProcessInformation info{};
+    riviru::ProcessInformation info;
     const bool started =
         riviru::StartProcess(nullptr, L"setupprobe.exe", nullptr, &info, nullptr, SW_HIDE, GetParam().mode);
     const DWORD error = ::GetLastError();
     ::SetCurrentDirectoryW(previous);
     ASSERT_TRUE(started) << error;
-    const unique_handle process(info.hProcess), thread(info.hThread);
-    EXPECT_EQ(WaitForExit(process.get()), 0u);
+    EXPECT_EQ(WaitForExit(info.process.get()), 0u);
 
     const probe::Report result = probe::ReadReport(report);
     ASSERT_TRUE(result.Complete());
@@ -117,12 +113,12 @@ TEST_P(StartProcessTest, BareNameStartsInTheInheritedFolder) {
 TEST_P(StartProcessTest, MissingProgramFailsWithTheSystemError) {
     test::TempFolder folder(L"missing ");
     const std::wstring program = folder.path() + L"no-such-setup.exe";
-    riviru::ProcessInformation info{};
+    riviru::ProcessInformation info;
     ::SetLastError(0);
     EXPECT_FALSE(
         riviru::StartProcess(nullptr, program.c_str(), L"/q", &info, nullptr, SW_HIDE, GetParam().mode));
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(info.hProcess, nullptr);
+    EXPECT_FALSE(info.process);
 }
 
 TEST_P(StartProcessTest, WithoutPlaceForTheProcessTheHandlesAreClosed) {

@@ -5,18 +5,11 @@
 #include <string_view>
 
 #include "riviru/localization/StringILess.h"
+#include "riviru/text/AsciiCase.h"
 
 namespace sfx {
 
 namespace {
-
-std::wstring AsciiLower(std::wstring_view s) {
-    std::wstring lower(s);
-    for (auto& c : lower) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return lower;
-}
 
 std::optional<OverwriteAnswer> ReadOverwriteAnswer(std::wstring_view text) {
     struct Name {
@@ -41,7 +34,7 @@ CommandLineOptions ParseCommandLine(const std::vector<std::wstring>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::wstring& arg = args[i];
         if (arg.empty() || (arg[0] != L'-' && arg[0] != L'/')) continue;
-        const std::wstring name = AsciiLower(std::wstring_view(arg).substr(1));
+        const std::wstring name = riviru::AsciiLower(std::wstring_view(arg).substr(1));
         const bool hasValue = i + 1 < args.size();
         // Only called when hasValue; the value is not looked at as a switch.
         const auto takeValue = [&]() -> const std::wstring& { return args[++i]; };

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "riviru/io/PathText.h"
 #include "riviru/shell/CommandLineText.h"
 
 namespace sfx {
@@ -25,13 +26,6 @@ std::wstring MakeRandomFolderName(const RandomBytes& random) {
 
 bool IsAbsoluteFolderPath(std::wstring_view path) noexcept { return !riviru::IsRelativePath(path); }
 
-std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
-    std::wstring joined(folder);
-    if (joined.empty() || joined.back() != L'\\') joined.push_back(L'\\');
-    joined.append(name);
-    return joined;
-}
-
 std::wstring ExecutableBaseName(std::wstring_view executablePath) {
     const std::size_t slash = executablePath.find_last_of(L'\\');
     const std::wstring_view fileName =
@@ -42,9 +36,9 @@ std::wstring ExecutableBaseName(std::wstring_view executablePath) {
 
 std::wstring ExtractOnlyFolder(std::wstring_view extractDir, std::wstring_view currentDirectory,
                                std::wstring_view executablePath) {
-    if (extractDir.empty()) return JoinPath(currentDirectory, ExecutableBaseName(executablePath));
+    if (extractDir.empty()) return riviru::JoinPath(currentDirectory, ExecutableBaseName(executablePath));
     if (IsAbsoluteFolderPath(extractDir)) return std::wstring(extractDir);
-    return JoinPath(currentDirectory, extractDir);
+    return riviru::JoinPath(currentDirectory, extractDir);
 }
 
 }  // namespace sfx

@@ -43,19 +43,19 @@ riviru::HResult OperationResultToHResult(std::int32_t result) noexcept {
         case 0:
             return riviru::kOk;
         case 1:
-            return kHResultNotImpl;
+            return riviru::kNotImpl;
         case 2:
             return riviru::kInvalidData;
         case 3:
-            return kHResultCrcError;
+            return riviru::kCrcError;
         default:
-            return kHResultUnexpected;
+            return riviru::kUnexpected;
     }
 }
 
 FailureClass ClassifyFailureCode(riviru::HResult code) noexcept {
-    if (code == kHResultAbort) return FailureClass::Cancelled;
-    if (code == riviru::kInvalidData || code == kHResultCrcError) return FailureClass::BadArchive;
+    if (code == riviru::kAbort) return FailureClass::Cancelled;
+    if (code == riviru::kInvalidData || code == riviru::kCrcError) return FailureClass::BadArchive;
     return FailureClass::SystemError;
 }
 
@@ -63,7 +63,7 @@ ExtractResultAction DecideExtractResult(riviru::HResult result, bool hasMessageE
                                         bool hasErrorText) noexcept {
     if (result == riviru::kOk)
         return hasErrorText ? ExtractResultAction::ThrowErrorText : ExtractResultAction::Succeed;
-    if (result == kHResultAbort) return ExtractResultAction::ThrowCode;
+    if (result == riviru::kAbort) return ExtractResultAction::ThrowCode;
     if (hasMessageError) return ExtractResultAction::ThrowMessageError;
     if (hasErrorText) return ExtractResultAction::ThrowErrorText;
     return ExtractResultAction::ThrowCode;

@@ -88,7 +88,7 @@ std::wstring StampedResourceValue(const std::uint8_t* data, std::size_t size) {
 riviru::HResult ParseDataTrailer(const std::uint8_t* data, std::size_t size, SetupValueMap& values) {
     values.clear();
     const std::size_t start = FindMarker(data, size, 0, kStartMarker);
-    if (start == size) return kNoMoreItems;
+    if (start == size) return riviru::kNoMoreItems;
     const std::size_t textAt = start + MarkerBytes(kStartMarker);
     const std::size_t end = FindMarker(data, size, textAt, kEndMarker);
     if (end == size) return riviru::kInvalidData;

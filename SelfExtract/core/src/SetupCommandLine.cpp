@@ -1,6 +1,8 @@
 #include "sfx/SetupCommandLine.h"
 
+#include "riviru/io/PathText.h"
 #include "riviru/shell/CommandLineText.h"
+#include "riviru/text/AsciiCase.h"
 #include "sfx/ExtractFolder.h"
 
 namespace sfx {
@@ -9,11 +11,8 @@ namespace {
 bool IsWindowsInstallerPackage(std::wstring_view file) {
     const std::size_t dot = file.rfind(L'.');
     if (dot == std::wstring_view::npos) return false;
-    std::wstring ext(file.substr(dot));
-    for (wchar_t& c : ext) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    }
-    return ext == L".msi" || ext == L".ms_";
+    const std::wstring_view ext = file.substr(dot);
+    return riviru::AsciiEqualsIgnoreCase(ext, L".msi") || riviru::AsciiEqualsIgnoreCase(ext, L".ms_");
 }
 
 }  // namespace
@@ -34,9 +33,9 @@ SetupCommand BuildSetupCommand(const SfxSettings& settings, const SetupCommandCo
     SetupCommand command;
     const std::wstring& extractDir = settings.extractDir;
     if (riviru::IsRelativePath(settings.setupFile)) {
-        command.file = JoinPath(extractDir, settings.setupFile);
+        command.file = riviru::JoinPath(extractDir, settings.setupFile);
         if (!context.isFile || !context.isFile(command.file))
-            command.file = JoinPath(JoinPath(extractDir, L"product"), settings.setupFile);
+            command.file = riviru::JoinPath(riviru::JoinPath(extractDir, L"product"), settings.setupFile);
     } else {
         command.file = settings.setupFile;
     }
@@ -44,10 +43,10 @@ SetupCommand BuildSetupCommand(const SfxSettings& settings, const SetupCommandCo
     if (IsWindowsInstallerPackage(command.file)) {
         riviru::AppendArgument(command.params, L"/i");
         riviru::AppendArgument(command.params, command.file);
-        command.file = JoinPath(context.systemFolder, L"msiexec.exe");
+        command.file = riviru::JoinPath(context.systemFolder, L"msiexec.exe");
     } else if (settings.forwardResourceData) {
         if (!settings.callerGivesValuesFile) {
-            command.valuesFile = JoinPath(extractDir, L"SetupValues.dat");
+            command.valuesFile = riviru::JoinPath(extractDir, L"SetupValues.dat");
             riviru::AppendArgument(command.params, L"-m");
             riviru::AppendArgument(command.params, command.valuesFile);
         }

@@ -47,7 +47,7 @@ protected:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCommand(int id, UINT code, HWND control) override;
 
     HWND parent_ = nullptr;
 

@@ -55,9 +55,12 @@ public:
     // Start or the destruction; null when none was started.
     HANDLE GetThreadHandle() const noexcept { return thread.get(); }
 
+protected:
+    // Whether the thread of the last Start has not ended yet.
+    bool IsRunning() const noexcept;
+
 private:
     static unsigned __stdcall ThreadEntry(void* parameter) noexcept;
-    bool IsRunning() const noexcept;
 
     DWORD starterThreadId = 0;
     win::unique_handle thread;

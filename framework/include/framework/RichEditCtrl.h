@@ -1,5 +1,6 @@
 // CRichEditCtrl: thin wrapper of a rich edit control (any version; the class
-// of the window decides). Each helper is one message.
+// of the window decides). Each helper is one message. The header also names
+// the structures of the rich edit notifications for fw::Notification.
 #pragma once
 #include <windows.h>
 
@@ -7,9 +8,20 @@
 
 #include <string>
 
+#include "framework/MessageCrackers.h"
 #include "framework/Wnd.h"
 
 namespace fw {
+
+// The structures of the rich edit notifications (WM_NOTIFY) we handle.
+template <>
+struct NotificationType<EN_LINK> {
+    using type = ENLINK;
+};
+template <>
+struct NotificationType<EN_REQUESTRESIZE> {
+    using type = REQRESIZE;
+};
 
 class CRichEditCtrl : public CWnd {
 public:

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "framework/MessageCrackers.h"
+
 namespace fw {
 
 class CWnd {
@@ -40,7 +42,8 @@ public:
     virtual BOOL PreTranslateMessage(MSG* message);
 
     // The message handler; derived classes handle their messages and pass the
-    // rest to the base class, which ends in Default().
+    // rest to the base class, which ends in Default(). FW_HANDLE
+    // (MessageCrackers.h) gives each handled message a typed handler.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Passes the message being handled to the window's previous procedure.
@@ -89,12 +92,16 @@ public:
 protected:
     // Called when a window is attached, before any message of it arrives.
     virtual void PreSubclassWindow();
-    // WM_COMMAND and WM_NOTIFY for this window; true when handled.
-    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_COMMAND and WM_NOTIFY for this window; true when handled. A command
+    // has the id of its control, menu item or accelerator, a notification
+    // code (0 for a menu item, 1 for an accelerator) and the control's window
+    // (null for menu items and accelerators).
+    virtual BOOL OnCommand(int id, UINT code, HWND control);
+    virtual BOOL OnNotify(NMHDR& header, LRESULT* result);
     // A notification that the parent reflects to the control it came from
     // before handling it itself; true swallows it (the parent never sees it).
-    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual BOOL OnChildCommand(UINT code, LRESULT* result);
+    virtual BOOL OnChildNotify(NMHDR& header, LRESULT* result);
     // After WM_NCDESTROY, when the object no longer has a window.
     virtual void PostNcDestroy();
 
@@ -107,7 +114,12 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProcThunk(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // WM_COMMAND and WM_NOTIFY: reflected to the control, then this window's
+    // handler, then Default().
+    LRESULT RouteCommand(int id, UINT code, HWND control);
+    LRESULT RouteNotify(int id, NMHDR* header);
+    // The object of a child window that is not this one, or null.
+    CWnd* ReflectionTarget(HWND child) const noexcept;
 
     WNDPROC previousProc_ = nullptr;
 };

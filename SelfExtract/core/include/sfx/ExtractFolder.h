@@ -20,9 +20,6 @@ std::wstring MakeRandomFolderName(const RandomBytes& random);
 // everything else, including a path beginning with one backslash, is relative.
 bool IsAbsoluteFolderPath(std::wstring_view path) noexcept;
 
-// folder + a backslash (only when folder does not end with one) + name.
-std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
-
 // The executable's file name after the last backslash, cut before its last
 // dot; a name without a dot gives the empty text.
 std::wstring ExecutableBaseName(std::wstring_view executablePath);

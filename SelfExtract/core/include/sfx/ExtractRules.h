@@ -10,13 +10,6 @@
 
 namespace sfx {
 
-// E_ABORT, E_NOTIMPL, E_UNEXPECTED and the Win32 errors CRC and disk full.
-inline constexpr auto kHResultAbort = static_cast<riviru::HResult>(0x80004004u);
-inline constexpr auto kHResultNotImpl = static_cast<riviru::HResult>(0x80004001u);
-inline constexpr auto kHResultUnexpected = static_cast<riviru::HResult>(0x8000FFFFu);
-inline constexpr auto kHResultCrcError = static_cast<riviru::HResult>(0x80070017u);
-inline constexpr auto kHResultDiskFull = static_cast<riviru::HResult>(0x80070070u);
-
 // Room kept free beyond the archive's unpacked size.
 inline constexpr std::uint64_t kFreeSpaceReserve = 1024 * 1024;
 

@@ -17,9 +17,6 @@ namespace sfx {
 // UTF-16 code units on every platform.
 using SetupValueMap = std::map<std::wstring, std::wstring>;
 
-inline constexpr riviru::HResult kNoMoreItems =
-    static_cast<riviru::HResult>(0x80070103u);  // ERROR_NO_MORE_ITEMS
-
 // The bytes of the file's end that are searched for the data trailer.
 inline constexpr std::size_t kDataTrailerWindow = 65536;
 

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <type_traits>
 
+#include "riviru/text/AsciiCase.h"
+
 namespace riviru {
 
 // The small form of one UTF-16 code unit (see above); other units unchanged.
 wchar_t FoldCase(wchar_t unit) noexcept;
 
 // Narrow strings fold ASCII letters only.
-inline char FoldCase(char unit) noexcept {
-    return (unit >= 'A' && unit <= 'Z') ? static_cast<char>(unit - 'A' + 'a') : unit;
-}
+inline char FoldCase(char unit) noexcept { return AsciiToLower(unit); }
 
 // <0, 0 or >0 as a is before, equal to or after b, ignoring case. Folded units
 // are compared as unsigned 16-bit (or 8-bit) values, so the order is the same

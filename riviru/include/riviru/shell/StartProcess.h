@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "riviru/win/UniqueResource.h"
+
 namespace riviru {
 
 // Mode flags of StartProcess; 0 picks CreateProcessW before Windows Vista and
@@ -15,9 +17,14 @@ enum StartProcessMode : std::uint32_t {
     RunElevated = 4,       // through the shell with the verb "runas" instead of "open"
 };
 
-// The started process as StartProcess gives it back; the caller owns the
+// The started process as StartProcess gives it back, with owners of its
 // handles. A start through the shell fills in only the process handle.
-using ProcessInformation = PROCESS_INFORMATION;
+struct ProcessInformation {
+    win::unique_handle process;
+    win::unique_handle thread;
+    DWORD processId = 0;
+    DWORD threadId = 0;
+};
 
 // Starts program with parameters (may be null). Without a workingFolder an
 // absolute program path starts in its own folder and a relative one in the

@@ -5,7 +5,11 @@
 #pragma once
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <utility>
+
+#include "riviru/win/ThemeLibrary.h"
 
 namespace riviru::win {
 
@@ -100,6 +104,16 @@ struct local_memory {
     static type invalid() noexcept { return nullptr; }
     static void close(type h) noexcept { ::LocalFree(h); }
 };
+struct task_memory {
+    using type = void*;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type p) noexcept { ::CoTaskMemFree(p); }
+};
+struct theme {
+    using type = HTHEME;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type h) noexcept { win::theme::CloseThemeData(h); }
+};
 }  // namespace traits
 
 using unique_file = unique_resource<traits::file>;        // CreateFileW
@@ -112,6 +126,11 @@ using unique_font = unique_resource<traits::font>;
 using unique_brush = unique_resource<traits::brush>;
 using unique_icon = unique_resource<traits::icon>;
 using unique_local = unique_resource<traits::local_memory>;
+// Memory the COM task allocator gave out (shell item lists, strings of COM
+// and shell calls). One owner type for every kind: the caller reads through
+// the typed pointer it received and hands it to the owner for freeing.
+using unique_task_memory = unique_resource<traits::task_memory>;
+using unique_theme = unique_resource<traits::theme>;  // OpenThemeData
 
 // A small owner for COM interface pointers.
 template <typename T>
@@ -141,11 +160,5 @@ public:
 private:
     T* p_ = nullptr;
 };
-
-// The calling thread's last error as an HRESULT; never success for a failure.
-inline HRESULT LastErrorHResult() noexcept {
-    const DWORD error = ::GetLastError();
-    return error == 0 ? E_FAIL : HRESULT_FROM_WIN32(error);
-}
 
 }  // namespace riviru::win

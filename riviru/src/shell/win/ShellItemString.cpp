@@ -13,9 +13,8 @@ std::wstring GetShellItemString(const std::wstring& path, const PROPERTYKEY& key
     if (FAILED(hr)) shell_detail::ThrowHResult(hr, "Could not get display name from path");
     wchar_t* text = nullptr;
     if (FAILED(item->GetString(key, &text)) || text == nullptr) return {};
-    std::wstring result = text;
-    ::CoTaskMemFree(text);
-    return result;
+    const win::unique_task_memory owned(text);
+    return text;
 }
 
 }  // namespace riviru

@@ -3,17 +3,17 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
 
 #include "riviru/shell/CommandLineText.h"
+#include "riviru/win/WindowsVersion.h"
 
 namespace riviru {
 namespace {
 
+// A system whose version cannot be read counts as Vista or later.
 bool IsBeforeVista() noexcept {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!::GetVersionExW(&version)) return false;
-    return version.dwMajorVersion < 6;
+    return !win::IsWindowsVersionOrLater(6, 0, true);
 }
 
 bool StartWithCreateProcess(const wchar_t* program, const wchar_t* parameters, ProcessInformation* info,
@@ -35,11 +35,12 @@ bool StartWithCreateProcess(const wchar_t* program, const wchar_t* parameters, P
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workingFolder,
                           &startup, &process))
         return false;
+    win::unique_handle processHandle(process.hProcess), threadHandle(process.hThread);
     if (info != nullptr) {
-        *info = process;
-    } else {
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
+        info->process = std::move(processHandle);
+        info->thread = std::move(threadHandle);
+        info->processId = process.dwProcessId;
+        info->threadId = process.dwThreadId;
     }
     return true;
 }
@@ -57,7 +58,7 @@ bool StartWithShell(HWND owner, const wchar_t* program, const wchar_t* parameter
     execute.lpDirectory = workingFolder;
     execute.nShow = show;
     if (!::ShellExecuteExW(&execute)) return false;
-    if (info != nullptr) info->hProcess = execute.hProcess;
+    if (info != nullptr) info->process.reset(execute.hProcess);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "riviru/io/PathText.h"
+
 namespace riviru::win {
 
 namespace {
@@ -39,9 +41,7 @@ HMODULE LoadSystemLibrary(const wchar_t* name) noexcept {
         return nullptr;
     }
     try {
-        std::wstring path(folder, length);
-        path += L'\\';
-        path += name;
+        const std::wstring path = JoinPath(std::wstring_view(folder, length), name);
         // The DLL's own dependencies are then looked for in its folder first.
         return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     } catch (...) {

@@ -12,6 +12,12 @@
 #include "riviru/ui/MessageBoxLayout.h"
 #include "riviru/ui/RtfText.h"
 
+namespace fw {
+// The box's message to itself carries nothing.
+template <>
+struct MessageArgs<riviru::kBigMessageBoxShown> : NoArgs {};
+}  // namespace fw
+
 namespace riviru {
 namespace {
 
@@ -220,9 +226,8 @@ void CBigMessageBox::FitWindowToClient(int clientWidth, int clientHeight) {
     CenterWindow();
 }
 
-BOOL CBigMessageBox::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (HIWORD(wParam) != 0) return CVistaDialog::OnCommand(wParam, lParam);
-    const int id = LOWORD(wParam);
+BOOL CBigMessageBox::OnCommand(int id, UINT code, HWND control) {
+    if (code != 0) return CVistaDialog::OnCommand(id, code, control);
     if (id == IDCANCEL) {
         if ((flags_ & NoCancel) == 0) EndDialog(IDCANCEL);
         return TRUE;
@@ -240,20 +245,19 @@ BOOL CBigMessageBox::OnCommand(WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-BOOL CBigMessageBox::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header != nullptr && header->idFrom == kTextControlId) {
-        if (header->code == EN_REQUESTRESIZE) {
-            textExtent_ = reinterpret_cast<const REQRESIZE*>(lParam)->rc;
+BOOL CBigMessageBox::OnNotify(NMHDR& header, LRESULT* result) {
+    if (header.idFrom == kTextControlId) {
+        if (header.code == EN_REQUESTRESIZE) {
+            textExtent_ = fw::Notification<EN_REQUESTRESIZE>(header).rc;
             *result = 0;
             return TRUE;
         }
-        if (header->code == EN_LINK) {
-            textControl_.OnLinkNotify(m_hWnd, *reinterpret_cast<const ENLINK*>(lParam), result, linkHandler_);
+        if (header.code == EN_LINK) {
+            textControl_.OnLinkNotify(m_hWnd, fw::Notification<EN_LINK>(header), result, linkHandler_);
             return TRUE;
         }
     }
-    return CVistaDialog::OnNotify(wParam, lParam, result);
+    return CVistaDialog::OnNotify(header, result);
 }
 
 BOOL CBigMessageBox::PreTranslateMessage(MSG* message) {
@@ -277,47 +281,42 @@ BOOL CBigMessageBox::PreTranslateMessage(MSG* message) {
 
 LRESULT CBigMessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SIZE: {
-            const LRESULT result = CVistaDialog::WindowProc(message, wParam, lParam);
-            if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) &&
-                textControl_.GetSafeHwnd() != nullptr) {
-                textControl_.SetMargins(EC_RIGHTMARGIN, 0, metrics_.marginX);
-            }
-            return result;
-        }
-        case WM_GETMINMAXINFO: {
-            const LRESULT result = CVistaDialog::WindowProc(message, wParam, lParam);
-            if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-                info->ptMinTrackSize = POINT{GetMinTrackSize().cx, GetMinTrackSize().cy};
-            }
-            return result;
-        }
-        case WM_THEMECHANGED: {
-            const LRESULT result = CVistaDialog::WindowProc(message, wParam, lParam);
-            if (textControl_.GetSafeHwnd() != nullptr) {
-                textControl_.SetBackgroundColor(GetContentColor());
-                textControl_.Invalidate();
-            }
-            if (iconControl_.GetSafeHwnd() != nullptr) iconControl_.Invalidate();
-            return result;
-        }
-        case WM_WINDOWPOSCHANGED: {
-            const LRESULT result = CVistaDialog::WindowProc(message, wParam, lParam);
-            OnWindowPosChanged(reinterpret_cast<const WINDOWPOS*>(lParam));
-            return result;
-        }
-        case kBigMessageBoxShown:
-            if ((flags_ & Flash) != 0) FlashInBackground(m_hWnd);
-            return 0;
+        FW_HANDLE(WM_SIZE, OnSize);
+        FW_HANDLE(WM_THEMECHANGED, OnThemeChanged);
+        FW_HANDLE(WM_WINDOWPOSCHANGED, OnWindowPosChanged);
+        FW_HANDLE(kBigMessageBoxShown, OnShown);
         default:
             return CVistaDialog::WindowProc(message, wParam, lParam);
     }
 }
 
-void CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
-    if (position == nullptr || (position->flags & SWP_SHOWWINDOW) == 0 || shown_) return;
+void CBigMessageBox::OnSize(UINT type, SIZE size) {
+    CVistaDialog::OnSize(type, size);
+    if ((type == SIZE_RESTORED || type == SIZE_MAXIMIZED) && textControl_.GetSafeHwnd() != nullptr) {
+        textControl_.SetMargins(EC_RIGHTMARGIN, 0, metrics_.marginX);
+    }
+}
+
+LRESULT CBigMessageBox::OnThemeChanged() {
+    const LRESULT result = CVistaDialog::OnThemeChanged();
+    if (textControl_.GetSafeHwnd() != nullptr) {
+        textControl_.SetBackgroundColor(GetContentColor());
+        textControl_.Invalidate();
+    }
+    if (iconControl_.GetSafeHwnd() != nullptr) iconControl_.Invalidate();
+    return result;
+}
+
+LRESULT CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
+    const LRESULT result = Default();
+    if (position == nullptr || (position->flags & SWP_SHOWWINDOW) == 0 || shown_) return result;
     shown_ = true;
     PostMessage(kBigMessageBoxShown);
+    return result;
+}
+
+void CBigMessageBox::OnShown() {
+    if ((flags_ & Flash) != 0) FlashInBackground(m_hWnd);
 }
 
 }  // namespace riviru

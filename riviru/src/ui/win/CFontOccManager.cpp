@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "riviru/ui/DialogTemplateFont.h"
+#include "riviru/win/WindowsVersion.h"
 
 namespace riviru {
 
@@ -15,11 +16,9 @@ namespace {
 constexpr UINT kVistaMetricsSize = 504;
 static_assert(sizeof(NONCLIENTMETRICSW) == kVistaMetricsSize, "NONCLIENTMETRICSW without iPaddedBorderWidth");
 
+// A system whose version cannot be read counts as older.
 bool IsVistaOrLater() noexcept {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!::GetVersionExW(&version)) return false;
-    return version.dwMajorVersion >= 6;
+    return win::IsWindowsVersionOrLater(6, 0, false);
 }
 
 int ScreenDpiY() noexcept {

@@ -1,8 +1,8 @@
 #include "riviru/win/ThemeLibrary.h"
 #include "riviru/ui/win/CResizeDlg.h"
+#include "riviru/win/UniqueResource.h"
 
 #include <uxtheme.h>
-#include <windowsx.h>
 
 namespace riviru {
 
@@ -18,18 +18,10 @@ CResizeDlg::~CResizeDlg() = default;
 
 LRESULT CResizeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_ERASEBKGND:
-            return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-        case WM_NCHITTEST:
-            return OnNcHitTest(lParam);
-        case WM_SIZE:
-            Default();
-            OnSize(static_cast<UINT>(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            return 0;
-        case WM_GETMINMAXINFO:
-            Default();
-            OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
-            return 0;
+        FW_HANDLE(WM_ERASEBKGND, OnEraseBkgnd);
+        FW_HANDLE(WM_NCHITTEST, OnNcHitTest);
+        FW_HANDLE(WM_SIZE, OnSize);
+        FW_HANDLE(WM_GETMINMAXINFO, OnGetMinMaxInfo);
         default:
             return fw::CDialog::WindowProc(message, wParam, lParam);
     }
@@ -57,25 +49,26 @@ RECT CResizeDlg::GripCellOf(const RECT& client) noexcept {
 void CResizeDlg::DrawGrip(HDC dc) const noexcept {
     if (dc == nullptr) return;
     RECT cell = GripCellOf(GetClientRect());
-    HTHEME theme = win::theme::IsThemeActive() ? win::theme::OpenThemeData(m_hWnd, L"SCROLLBAR") : nullptr;
-    if (theme != nullptr) {
-        const HRESULT hr =
-            win::theme::DrawThemeBackground(theme, dc, kSizeBoxPart, kHalfBottomRightState, &cell, nullptr);
-        win::theme::CloseThemeData(theme);
-        if (SUCCEEDED(hr)) return;
+    if (win::theme::IsThemeActive()) {
+        const win::unique_theme theme(win::theme::OpenThemeData(m_hWnd, L"SCROLLBAR"));
+        if (theme && SUCCEEDED(win::theme::DrawThemeBackground(theme.get(), dc, kSizeBoxPart, kHalfBottomRightState,
+                                                               &cell, nullptr))) {
+            return;
+        }
     }
     ::DrawFrameControl(dc, &cell, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
-void CResizeDlg::OnSize(UINT kind, int width, int height) {
-    if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
+void CResizeDlg::OnSize(UINT type, SIZE size) {
+    Default();
+    if (type != SIZE_RESTORED && type != SIZE_MAXIMIZED) return;
     layout_.Apply(true);
     if (gripShown_) {
         const RECT oldCell = GripCellOf(gripClient_);
         ::InvalidateRect(m_hWnd, &oldCell, TRUE);
     }
     gripShown_ = HasGrip();
-    gripClient_ = RECT{0, 0, width, height};
+    gripClient_ = RECT{0, 0, size.cx, size.cy};
     const RECT newCell = GripCellOf(gripClient_);
     ::InvalidateRect(m_hWnd, &newCell, TRUE);
 }
@@ -86,9 +79,9 @@ BOOL CResizeDlg::OnEraseBkgnd(HDC dc) {
     return TRUE;
 }
 
-LRESULT CResizeDlg::OnNcHitTest(LPARAM point) {
+LRESULT CResizeDlg::OnNcHitTest(POINT screen) {
     if (HasGrip()) {
-        POINT p{GET_X_LPARAM(point), GET_Y_LPARAM(point)};
+        POINT p = screen;
         if (::ScreenToClient(m_hWnd, &p)) {
             const RECT cell = GripCellOf(GetClientRect());
             if (::PtInRect(&cell, p)) return HTBOTTOMRIGHT;
@@ -98,6 +91,7 @@ LRESULT CResizeDlg::OnNcHitTest(LPARAM point) {
 }
 
 void CResizeDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
+    Default();
     if (info == nullptr) return;
     info->ptMinTrackSize = POINT{minTrackSize_.cx, minTrackSize_.cy};
     info->ptMaxTrackSize = POINT{maxTrackSize_.cx, maxTrackSize_.cy};

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "framework/Gdi.h"
+#include "framework/MessageCrackers.h"
 #include "riviru/ui/DpiScale.h"
+#include "riviru/win/WindowsVersion.h"
 
 namespace riviru {
 
@@ -16,12 +18,10 @@ constexpr int kBorderSizeProperty = 2403;  // TMT_BORDERSIZE
 constexpr DWORD kBorderStyles = WS_BORDER;
 constexpr DWORD kBorderExStyles = WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
 
-// Visual styles came with Windows XP (5.1); Windows 2000 and older have none.
+// Visual styles came with Windows XP (5.1); Windows 2000 and older have none,
+// and so has a system whose version cannot be read.
 bool HasVisualStyles() noexcept {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    if (!::GetVersionExW(&version)) return false;
-    return version.dwMajorVersion * 256 + version.dwMinorVersion > 0x500;
+    return win::IsWindowsVersionOrLater(5, 1, false);
 }
 
 }  // namespace
@@ -127,20 +127,17 @@ void CThemedBorderHelper::RepaintFrame(bool now) const noexcept {
     }
 }
 
-void CThemedBorderHelper::OnNcCalcSize(WPARAM wParam, LPARAM lParam) {
+void CThemedBorderHelper::OnNcCalcSize(bool, RECT* proposed) {
     HWND window = GetAttachedWindow();
     int border = 0;
     if (FAILED(win::theme::GetThemeInt(theme_.get(), part_, normalState_, kBorderSizeProperty, &border))) border = 0;
     const int inset = border + DpiScale(fw::WindowDpiX(window)).Scale(1);
-    // Either form of the message proposes the new client rectangle first.
-    RECT* proposed = wParam != 0 ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
-                                 : reinterpret_cast<RECT*>(lParam);
     if (proposed == nullptr) return;
     ::InflateRect(proposed, -inset, -inset);
     borderInsets_ = RECT{inset, inset, inset, inset};
 }
 
-void CThemedBorderHelper::OnNcPaint() {
+void CThemedBorderHelper::OnNcPaint(HRGN) {
     if (!PaintsBorder()) return;
     HWND window = GetAttachedWindow();
     fw::CWindowDC dc(window);
@@ -158,18 +155,18 @@ void CThemedBorderHelper::OnNcPaint() {
 }
 
 bool CThemedBorderHelper::HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const fw::Message hooked{message, wParam, lParam};
     switch (message) {
+        // The control's own procedure first, then the themed border over it
+        // (the handlers return nothing: the result is 0).
         case WM_NCCALCSIZE:
             result = DefaultProc(window, message, wParam, lParam);
-            if (PaintsBorder()) {
-                OnNcCalcSize(wParam, lParam);
-                result = 0;
-            }
+            if (PaintsBorder())
+                result = fw::Crack<WM_NCCALCSIZE>(hooked, this, &CThemedBorderHelper::OnNcCalcSize);
             return true;
         case WM_NCPAINT:
             DefaultProc(window, message, wParam, lParam);
-            OnNcPaint();
-            result = 0;
+            result = fw::Crack<WM_NCPAINT>(hooked, this, &CThemedBorderHelper::OnNcPaint);
             return true;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:

@@ -36,21 +36,11 @@ CVistaDialog::~CVistaDialog() = default;
 
 LRESULT CVistaDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_ERASEBKGND:
-            return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-            return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-        case WM_SIZE: {
-            const LRESULT result = CResizeDlg::WindowProc(message, wParam, lParam);
-            Invalidate();
-            return result;
-        }
-        case WM_THEMECHANGED: {
-            const LRESULT result = Default();
-            OnThemeChanged();
-            return result;
-        }
+        FW_HANDLE(WM_ERASEBKGND, OnEraseBkgnd);
+        FW_HANDLE(WM_CTLCOLORSTATIC, OnCtlColor);
+        FW_HANDLE(WM_CTLCOLORBTN, OnCtlColor);
+        FW_HANDLE(WM_SIZE, OnSize);
+        FW_HANDLE(WM_THEMECHANGED, OnThemeChanged);
         default:
             return CResizeDlg::WindowProc(message, wParam, lParam);
     }
@@ -106,7 +96,12 @@ BOOL CVistaDialog::OnEraseBkgnd(HDC dc) {
     return TRUE;
 }
 
-LRESULT CVistaDialog::OnCtlColor(HDC dc, HWND control) {
+void CVistaDialog::OnSize(UINT type, SIZE size) {
+    CResizeDlg::OnSize(type, size);
+    Invalidate();
+}
+
+HBRUSH CVistaDialog::OnCtlColor(HDC dc, HWND control) {
     Default();
     RECT content{};
     RECT band{};
@@ -114,13 +109,14 @@ LRESULT CVistaDialog::OnCtlColor(HDC dc, HWND control) {
     const RECT controlRect = GetChildRect(control);
     if (IsInContentArea(controlRect.top, DialogBands{ToLayoutRect(content), ToLayoutRect(band)})) {
         ::SetBkColor(dc, contentColor_);
-        return reinterpret_cast<LRESULT>(contentBrush_.get());
+        return contentBrush_.get();
     }
     ::SetBkColor(dc, bandColor_);
-    return reinterpret_cast<LRESULT>(bandBrush_.get());
+    return bandBrush_.get();
 }
 
-void CVistaDialog::OnThemeChanged() {
+LRESULT CVistaDialog::OnThemeChanged() {
+    const LRESULT result = Default();
     const DialogColors previous = defaultColors_;
     defaultColors_ = SystemColors();
     // Colours a derived dialog chose itself stay; the others follow the scheme.
@@ -134,6 +130,7 @@ void CVistaDialog::OnThemeChanged() {
         SetColor(separatorColor_, separatorBrush_, ToColorRef(defaultColors_.separator));
     }
     Invalidate();
+    return result;
 }
 
 }  // namespace riviru

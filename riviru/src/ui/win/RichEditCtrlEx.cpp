@@ -173,15 +173,12 @@ void CRichEditCtrlEx::OpenLink(HWND dialog, std::wstring url, const std::wstring
     }
 }
 
-BOOL CRichEditCtrlEx::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
-    if (message == WM_NOTIFY && lParam != 0) {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == EN_LINK) {
-            *result = 0;
-        } else if (header->code == EN_REQUESTRESIZE) {
-            requestedRect_ = reinterpret_cast<const REQRESIZE*>(lParam)->rc;
-            *result = 0;
-        }
+BOOL CRichEditCtrlEx::OnChildNotify(NMHDR& header, LRESULT* result) {
+    if (header.code == EN_LINK) {
+        *result = 0;
+    } else if (header.code == EN_REQUESTRESIZE) {
+        requestedRect_ = fw::Notification<EN_REQUESTRESIZE>(header).rc;
+        *result = 0;
     }
     // The parent sees every notification as well.
     return FALSE;
@@ -189,34 +186,30 @@ BOOL CRichEditCtrlEx::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT
 
 LRESULT CRichEditCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SETCURSOR:
-            if (labelMode_) return OnSetCursor();
-            break;
-        case WM_NCHITTEST:
-            if (labelMode_) return OnNcHitTest(lParam);
-            break;
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-        case WM_MOUSEMOVE:
-            if (labelMode_) {
-                HitTestLink(message, wParam, lParam);
-                return 0;
-            }
-            break;
-        case WM_PRINTCLIENT:
-            return OnPrintClient(reinterpret_cast<HDC>(wParam));
-        case WM_GETDLGCODE:
-            return OnGetDlgCode();
-        case WM_SETFOCUS:
-            if (labelMode_) return OnSetFocus();
-            break;
+        FW_HANDLE(WM_PRINTCLIENT, OnPrintClient);
+        FW_HANDLE(WM_GETDLGCODE, OnGetDlgCode);
         default:
             break;
+    }
+    if (labelMode_) {
+        switch (message) {
+            FW_HANDLE(WM_SETCURSOR, OnSetCursor);
+            FW_HANDLE(WM_NCHITTEST, OnNcHitTest);
+            FW_HANDLE(WM_SETFOCUS, OnSetFocus);
+            // Clicks reach the text of a label only as link notifications.
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_MOUSEMOVE:
+                HitTestLink(fw::Message{message, wParam, lParam});
+                return 0;
+            default:
+                break;
+        }
     }
     return fw::CRichEditCtrl::WindowProc(message, wParam, lParam);
 }
 
-LRESULT CRichEditCtrlEx::OnSetCursor() {
+LRESULT CRichEditCtrlEx::OnSetCursor(HWND, int, UINT) {
     POINT point{};
     ::GetCursorPos(&point);
     ::ScreenToClient(m_hWnd, &point);
@@ -224,26 +217,26 @@ LRESULT CRichEditCtrlEx::OnSetCursor() {
     return TRUE;
 }
 
-LRESULT CRichEditCtrlEx::OnNcHitTest(LPARAM point) {
-    POINT client{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
+LRESULT CRichEditCtrlEx::OnNcHitTest(POINT screen) {
+    POINT client = screen;
     ::ScreenToClient(m_hWnd, &client);
     if (!IsOverLink(client)) return HTTRANSPARENT;
     return Default();
 }
 
-LRESULT CRichEditCtrlEx::OnGetDlgCode() {
+LRESULT CRichEditCtrlEx::OnGetDlgCode(UINT, MSG*) {
     LRESULT code = Default();
     if (!selectAllOnFocus_) code &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
     if (labelMode_) code &= ~static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS);
     return code;
 }
 
-LRESULT CRichEditCtrlEx::OnSetFocus() {
+LRESULT CRichEditCtrlEx::OnSetFocus(HWND) {
     ::HideCaret(m_hWnd);
     return 0;
 }
 
-LRESULT CRichEditCtrlEx::OnPrintClient(HDC dc) {
+LRESULT CRichEditCtrlEx::OnPrintClient(HDC dc, UINT) {
     if (dc == nullptr) return 0;
     const int dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
     const int dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);
@@ -292,10 +285,11 @@ bool CRichEditCtrlEx::IsOverLink(POINT clientPoint) {
     return link;
 }
 
-void CRichEditCtrlEx::HitTestLink(UINT message, WPARAM wParam, LPARAM lParam) {
+void CRichEditCtrlEx::HitTestLink(const fw::Message& mouse) {
     if ((GetEventMask() & ENM_LINK) == 0) return;
     const CHARRANGE saved = GetSel();
-    const POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    // The button messages carry what WM_MOUSEMOVE carries.
+    const auto [keys, point] = fw::Decode<WM_MOUSEMOVE>(mouse);
     CHARRANGE range{};
     const bool found = LinkRangeAt(CharFromPos(point), range);
     SetSel(saved);
@@ -304,9 +298,10 @@ void CRichEditCtrlEx::HitTestLink(UINT message, WPARAM wParam, LPARAM lParam) {
     link.nmhdr.hwndFrom = m_hWnd;
     link.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     link.nmhdr.code = EN_LINK;
-    link.msg = message;
-    link.wParam = wParam;
-    link.lParam = lParam;
+    // The notification carries the mouse message as it came.
+    link.msg = mouse.id;
+    link.wParam = mouse.wParam;
+    link.lParam = mouse.lParam;
     link.chrg = range;
     HWND target = GetOwner();
     if (target == nullptr) target = GetParent();

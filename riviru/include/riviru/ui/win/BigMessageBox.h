@@ -52,8 +52,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnCommand(int id, UINT code, HWND control) override;
+    BOOL OnNotify(NMHDR& header, LRESULT* result) override;
 
 private:
     bool CreateIcon();
@@ -64,7 +64,13 @@ private:
     void CreateButtons(HFONT font, const std::vector<LayoutRect>& rects);
     void MakeFixedSize();
     void FitWindowToClient(int clientWidth, int clientHeight);
-    void OnWindowPosChanged(const WINDOWPOS* position);
+    // The handlers of WindowProc. The text's right margin follows a new
+    // size; the colours follow the theme; the first showing posts
+    // kBigMessageBoxShown, which flashes the box if asked to.
+    void OnSize(UINT type, SIZE size);
+    LRESULT OnThemeChanged();
+    LRESULT OnWindowPosChanged(const WINDOWPOS* position);
+    void OnShown();
 
     std::wstring caption_;
     std::wstring title_;

@@ -42,9 +42,12 @@ protected:
     // box, or the classic size-grip frame control without visual styles.
     void DrawGrip(HDC dc) const noexcept;
 
-    void OnSize(UINT kind, int width, int height);
+    // The handlers of WindowProc; each calls Default() where the system's own
+    // handling belongs. A derived class that handles one of these messages
+    // calls the handler here from its own.
+    void OnSize(UINT type, SIZE size);
     BOOL OnEraseBkgnd(HDC dc);
-    LRESULT OnNcHitTest(LPARAM point);
+    LRESULT OnNcHitTest(POINT screen);
     void OnGetMinMaxInfo(MINMAXINFO* info);
 
     ResizeLayout layout_;

@@ -17,15 +17,6 @@
 
 namespace riviru {
 
-namespace win::traits {
-struct theme {
-    using type = HTHEME;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type h) noexcept { win::theme::CloseThemeData(h); }
-};
-}  // namespace win::traits
-using unique_theme = win::unique_resource<win::traits::theme>;
-
 class CThemedBorderHelper : public WndSubClass {
 public:
     // A state of 0 means that normalState applies.
@@ -51,8 +42,10 @@ public:
 private:
     bool PaintsBorder() const noexcept { return theme_ && hasBorder_; }
     int CurrentState() const noexcept;
-    void OnNcCalcSize(WPARAM wParam, LPARAM lParam);
-    void OnNcPaint();
+    // Takes the border from the proposed client rectangle.
+    void OnNcCalcSize(bool calcValidRects, RECT* proposed);
+    // Paints the border over the frame the control painted.
+    void OnNcPaint(HRGN region);
     // Repaints the non-client area only; at once or with the next paint.
     void RepaintFrame(bool now) const noexcept;
 
@@ -65,7 +58,7 @@ private:
     int disabledState_;
     int focusedState_;
     int hotState_;
-    unique_theme theme_;
+    win::unique_theme theme_;
     bool themeActive_ = false;
     RECT borderInsets_{};
     bool hot_ = false;

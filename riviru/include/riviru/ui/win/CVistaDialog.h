@@ -45,9 +45,12 @@ public:
     static DialogColors SystemColors();
 
 protected:
+    // The handlers of WindowProc, as CResizeDlg's.
     BOOL OnEraseBkgnd(HDC dc);
-    LRESULT OnCtlColor(HDC dc, HWND control);
-    void OnThemeChanged();
+    // The brush of the band the control's top edge lies in.
+    HBRUSH OnCtlColor(HDC dc, HWND control);
+    void OnSize(UINT type, SIZE size);
+    LRESULT OnThemeChanged();
 
     DialogColors defaultColors_;
     COLORREF contentColor_;

@@ -58,15 +58,19 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnChildNotify(NMHDR& header, LRESULT* result) override;
 
 private:
-    LRESULT OnSetCursor();
-    LRESULT OnNcHitTest(LPARAM point);
-    LRESULT OnGetDlgCode();
-    LRESULT OnSetFocus();
-    LRESULT OnPrintClient(HDC dc);
-    void HitTestLink(UINT message, WPARAM wParam, LPARAM lParam);
+    // The handlers of WindowProc; those of label mode (see SetLabelMode)
+    // only while it is on.
+    LRESULT OnSetCursor(HWND window, int hitTest, UINT mouseMessage);
+    LRESULT OnNcHitTest(POINT screen);
+    LRESULT OnGetDlgCode(UINT key, MSG* message);
+    LRESULT OnSetFocus(HWND previous);
+    LRESULT OnPrintClient(HDC dc, UINT what);
+    // Sends EN_LINK for a mouse message over a link, as the control does
+    // outside label mode.
+    void HitTestLink(const fw::Message& mouse);
     // The link range around a character, empty when it is no link.
     bool LinkRangeAt(LONG character, CHARRANGE& range);
     bool IsLinkText(CHARRANGE range);
