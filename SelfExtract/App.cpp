@@ -1,12 +1,12 @@
 #include "App.h"
 
+#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -20,17 +20,17 @@
 #include "UnzipLanguageDlg.h"
 #include "VerifyPackage.h"
 #include "common/setup/CommonSetupLogger.h"
+#include "common/setup/MessageBoxLog.h"
 #include "common/setup/SetupLog.h"
 #include "framework/OccManager.h"
-#include "common/setup/MessageBoxLog.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/io/PathText.h"
 #include "riviru/localization/ExpandPlaceholders.h"
 #include "riviru/localization/FolderProperties.h"
 #include "riviru/localization/XmlStringResourcesLoader.h"
-#include "riviru/ui/win/BigMessageBox.h"
 #include "riviru/ui/BigMessageBoxFlags.h"
+#include "riviru/ui/win/BigMessageBox.h"
 #include "riviru/ui/win/ShowBigMessageBox.h"
 #include "riviru/win/Wow64.h"
 #include "sfx/CommandLine.h"
@@ -134,8 +134,8 @@ void CApp::ProcessWorkerException(std::exception_ptr error) {
 
 void CApp::AbortRun(const wchar_t* where) noexcept {
     try {
-        KVMSI_LOG(kvmsi::Severity::Error)
-            << L"The run ends after an unexpected exception in " << where << L": " << riviru::ExceptionDetails(0);
+        KVMSI_LOG(kvmsi::Severity::Error) << L"The run ends after an unexpected exception in " << where
+                                          << L": " << riviru::ExceptionDetails(0);
     } catch (...) {
     }
     if (aborted_.exchange(true)) return;
@@ -157,11 +157,11 @@ void CApp::OpenLogFile() {
                                                              riviru::SharedPlaceholderPattern());
         static constexpr const wchar_t* kLevels[] = {L"/q", L"/qm", L"/qb", L"/qx", L"normal"};
         const auto level = static_cast<std::size_t>(uiLevel);
-        const std::wstring header =
-            L"sfxstub " SFX_STUB_VERSION L" | command line: " + std::wstring(::GetCommandLineW()) +
-            L" | package: " + package_.Path() + L" | culture: " + (culture.empty() ? L"(default)" : culture) +
-            L" | user interface: " + (level < 5 ? kLevels[level] : L"?") +
-            L" | elevated: " + (IsProcessElevated() ? L"yes" : L"no");
+        const std::wstring header = L"sfxstub " SFX_STUB_VERSION L" | command line: " +
+                                    std::wstring(::GetCommandLineW()) + L" | package: " + package_.Path() +
+                                    L" | culture: " + (culture.empty() ? L"(default)" : culture) +
+                                    L" | user interface: " + (level < 5 ? kLevels[level] : L"?") +
+                                    L" | elevated: " + (IsProcessElevated() ? L"yes" : L"no");
         // A file that cannot be written changes nothing else.
         kvmsi::AddSetupLogFile(path, header);
     } catch (...) {
@@ -288,7 +288,8 @@ void CApp::ShowHelp() {
     // The help is shown at every user-interface level: it is what /? asks for.
     const std::wstring caption = strings.GetString(L"SfxAppTitle");
     const std::wstring help = strings.GetString(L"SfxCommandLineHelp");
-    riviru::CBigMessageBox box(nullptr, caption.c_str(), nullptr, help.c_str(), riviru::MessageBoxIcon::Info, 0);
+    riviru::CBigMessageBox box(nullptr, caption.c_str(), nullptr, help.c_str(), riviru::MessageBoxIcon::Info,
+                               0);
     box.DoModal();
 }
 
@@ -333,8 +334,9 @@ bool CApp::FixExtractFolder() {
     const DWORD length = ::GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length > MAX_PATH) {
         const DWORD error = length == 0 ? ::GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-        DoMessageBox(L"Could not get temp directory path.\n\n" + riviru::FormatErrorText(static_cast<int>(error)),
-                     MB_ICONERROR, 0);
+        DoMessageBox(
+            L"Could not get temp directory path.\n\n" + riviru::FormatErrorText(static_cast<int>(error)),
+            MB_ICONERROR, 0);
         exitCode = sfx::exit_code::kBadPackage;
         return false;
     }
@@ -343,8 +345,8 @@ bool CApp::FixExtractFolder() {
     HeldFolder fresh;
     const HRESULT created = CreateFreshExtractFolder(std::wstring(temp, length), fresh);
     if (FAILED(created)) {
-        DoMessageBox(L"Could not create the extraction folder in \"" + std::wstring(temp, length) + L"\".\n\n" +
-                         riviru::FormatErrorText(static_cast<int>(created)),
+        DoMessageBox(L"Could not create the extraction folder in \"" + std::wstring(temp, length) +
+                         L"\".\n\n" + riviru::FormatErrorText(static_cast<int>(created)),
                      MB_ICONERROR, 0);
         exitCode = sfx::exit_code::kBadPackage;
         return false;

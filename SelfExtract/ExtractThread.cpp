@@ -11,12 +11,12 @@
 #include "SfxMessages.h"
 #include "engine/ExtractionTimeArchive.h"
 #include "engine/PackageInStream.h"
-#include "sfx/EntryPath.h"
-#include "sfx/ExtractFolder.h"
 #include "riviru/io/PathText.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
+#include "sfx/EntryPath.h"
+#include "sfx/ExtractFolder.h"
 #include "sfx/ExtractRules.h"
 
 namespace {
@@ -165,7 +165,8 @@ void CExtractThread::Extract() {
     CMyComPtr<IInStream> archiveStream;
     if (source != nullptr) archiveStream = new sfx::engine::PackageInStream(*source);
     const sfx::engine::ScopedExtractionHooks hooks(
-        archiveStream, [this](const std::wstring& entry, bool isFolder) { return CheckEntry(entry, isFolder); });
+        archiveStream,
+        [this](const std::wstring& entry, bool isFolder) { return CheckEntry(entry, isFolder); });
 
     sfx::engine::CodecRegistry codecs;
     const HRESULT loaded = sfx::engine::LoadCodecs(codecs);

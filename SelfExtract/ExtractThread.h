@@ -20,8 +20,8 @@
 
 // What the dialog gives the worker before each start.
 struct ExtractThreadParams {
-    HWND window = nullptr;         // the progress dialog; every message goes here
-    std::wstring archivePath;      // the archive file; the engine finds the archive inside it
+    HWND window = nullptr;     // the progress dialog; every message goes here
+    std::wstring archivePath;  // the archive file; the engine finds the archive inside it
     // The run's held handle on archivePath; every byte of the archive is read
     // through it. Null: the worker opens archivePath itself, the same way.
     const PackageFile* archive = nullptr;

@@ -57,10 +57,10 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
         if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) {
             return riviru::HResultFromWin32(static_cast<DWORD>(made));
         }
-        const riviru::win::unique_file parentFolder(::CreateFileW(
-            parent.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const riviru::win::unique_file parentFolder(
+            ::CreateFileW(parent.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!parentFolder) return riviru::LastErrorHResult();
         for (int attempt = 0; attempt < kFreshFolderTries; ++attempt) {
             const std::wstring name = sfx::MakeRandomFolderName(random);

@@ -17,8 +17,8 @@ bool HeldFolder::Remove() {
     handle_.reset();
     if (!emptied) return false;
     const riviru::win::unique_file folder(::CreateFileW(
-        path_.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        path_.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!folder) return false;
     riviru::HandleFacts now;
     if (!riviru::QueryHandleFacts(folder.get(), now)) return false;

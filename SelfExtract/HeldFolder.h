@@ -17,7 +17,8 @@ public:
     HeldFolder() = default;
     // Takes the handle on a folder this run created; path is where the handle
     // says the folder is (with a trailing backslash), facts its identity.
-    HeldFolder(riviru::win::unique_handle handle, std::wstring path, const riviru::HandleFacts& facts) noexcept;
+    HeldFolder(riviru::win::unique_handle handle, std::wstring path,
+               const riviru::HandleFacts& facts) noexcept;
 
     bool IsHeld() const noexcept { return static_cast<bool>(handle_); }
     HANDLE Handle() const noexcept { return handle_.get(); }

@@ -201,7 +201,7 @@ HRESULT MyExtractCallback::CryptoGetTextPassword(BSTR* out) noexcept {
             std::wstring buffer(kSfxPasswordBufferChars, L'\0');
             const LRESULT reply =
                 sink.SendToDialog(WM_SFX_ASK_PASSWORD, reinterpret_cast<WPARAM>(buffer.data()),
-                                   static_cast<LPARAM>(kSfxPasswordBufferChars));
+                                  static_cast<LPARAM>(kSfxPasswordBufferChars));
             buffer.back() = L'\0';  // whatever the dialog wrote, the text ends inside the buffer
             password = buffer.c_str();
             if (reply != 1) return E_ABORT;

@@ -2,7 +2,8 @@
 
 #include "sfx/ConfigBlock.h"
 
-riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text, std::uint64_t& archiveOffset) {
+riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text,
+                                std::uint64_t& archiveOffset) {
     text.clear();
     archiveOffset = 0;
     std::uint64_t size = 0;
@@ -14,7 +15,8 @@ riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text, 
     const std::size_t scanned = sfx::ConfigScanSize(view.Size());
     const riviru::HResult hr = sfx::ReadConfigBlockFromMemory(view.Data(), scanned, text);
     if (hr == riviru::kOk) {
-        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned)) archiveOffset = location->EndOffset();
+        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned))
+            archiveOffset = location->EndOffset();
     }
     return hr;
 }

@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kCancelButton = IDCANCEL;
 constexpr std::int32_t kCancelledExitCode = sfx::exit_code::kUserCancelled;
-constexpr DWORD kUserRefusedStart = ERROR_CANCELLED;  // 1223
+constexpr DWORD kUserRefusedStart = ERROR_CANCELLED;                       // 1223
 constexpr auto kDiskFull = static_cast<std::uint32_t>(riviru::kDiskFull);  // as a report code
 
 // Registered once per process: Explorer sends it when the taskbar button exists.
@@ -145,7 +145,8 @@ void CSelfExtractingDlg::ArrangeLargeLayout(double scale) {
     const int iconSize = static_cast<int>(std::lround(48 * scale));
     if (bigIcon.Load(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_APP_ICON), iconSize, iconSize)) {
         iconControl.SetIcon(bigIcon.Get());
-        iconControl.SetWindowPos(nullptr, 0, 0, iconSize, iconSize, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        iconControl.SetWindowPos(nullptr, 0, 0, iconSize, iconSize,
+                                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The texts and the bar start 9 dialog units right of the icon.
     const RECT icon = GetChildRect(iconControl.m_hWnd);
@@ -211,7 +212,9 @@ void CSelfExtractingDlg::OnExtractCancelled() {
     EndDialog(IDCANCEL);
 }
 
-void CSelfExtractingDlg::SetStatusText(const std::wstring& text) { SetDlgItemText(IDC_STATUS_TEXT, text); }
+void CSelfExtractingDlg::SetStatusText(const std::wstring& text) {
+    SetDlgItemText(IDC_STATUS_TEXT, text);
+}
 
 void CSelfExtractingDlg::SetProgress(int perMille) {
     if (perMille < 0) perMille = 0;
@@ -261,7 +264,8 @@ void CSelfExtractingDlg::ShowError(const std::wstring& text) {
 }
 
 void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
-    kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The extraction failed: " + ExtractionErrorText(error, strings));
+    kvmsi::LogRunRecord(kvmsi::Severity::Error,
+                        L"The extraction failed: " + ExtractionErrorText(error, strings));
     if (settings.uiLevel == sfx::UiLevel::Silent) return;  // the failed end follows
     if (!settings.extractOnly && error.kind == ExtractionErrorKind::SystemError && error.code == kDiskFull) {
         retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize, &files.folder);
@@ -367,9 +371,10 @@ sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingP
     const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
     const std::wstring text = L"\"" + name + L"\"\n\n" + strings.GetString(L"OverwriteAllQuestion");
     const std::wstring title = riviru::SystemMessage(ERROR_FILE_EXISTS);
-    const std::wstring caption = fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
-    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(), riviru::MessageBoxIcon::Warning,
-                               riviru::BigMessageBoxFlags::Flash);
+    const std::wstring caption =
+        fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
+    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
+                               riviru::MessageBoxIcon::Warning, riviru::BigMessageBoxFlags::Flash);
     box.AddButton(IDOK, strings.GetString(L"OverwriteAllButton"), false);
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
@@ -410,10 +415,11 @@ void CSelfExtractingDlg::ShowExtractSuccess() {
     } catch (const std::system_error&) {
         text = settings.extractDir;
     }
-    const std::wstring caption = fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
+    const std::wstring caption =
+        fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
     const std::wstring title = strings.GetString(L"ExtractSuccess");
-    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(), riviru::MessageBoxIcon::Info,
-                               riviru::BigMessageBoxFlags::Flash);
+    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
+                               riviru::MessageBoxIcon::Info, riviru::BigMessageBoxFlags::Flash);
     box.AddButton(IDOK, strings.GetString(L"OK"), false);
     box.SetLinkHandler([this](const std::wstring&, const std::wstring&) {
         OpenExtractFolder();
@@ -424,7 +430,8 @@ void CSelfExtractingDlg::ShowExtractSuccess() {
 
 void CSelfExtractingDlg::OpenExtractFolder() {
     try {
-        const ItemIdList folder = ParsePath(settings.extractDir, "Could not convert extract folder to PIDL:\n");
+        const ItemIdList folder =
+            ParsePath(settings.extractDir, "Could not convert extract folder to PIDL:\n");
         std::vector<ItemIdList> items;
         for (const std::wstring& entry : sfx::TopLevelEntries(extractThread.GetExtractedEntries())) {
             items.push_back(
@@ -435,8 +442,9 @@ void CSelfExtractingDlg::OpenExtractFolder() {
         const HRESULT hr = ::SHOpenFolderAndSelectItems(folder.list, static_cast<UINT>(selection.size()),
                                                         selection.empty() ? nullptr : selection.data(), 0);
         if (FAILED(hr)) {
-            throw std::system_error(static_cast<int>(hr), std::system_category(),
-                                    "Could not open folder:\n\"" + riviru::EncodeUtf8(settings.extractDir) + "\"");
+            throw std::system_error(
+                static_cast<int>(hr), std::system_category(),
+                "Could not open folder:\n\"" + riviru::EncodeUtf8(settings.extractDir) + "\"");
         }
     } catch (...) {
         fw::AfxMessageBox(riviru::ExceptionDetails(0), MB_ICONERROR | MB_OK);

@@ -92,5 +92,5 @@ private:
     bool started = false;
     bool retryPending = false;
     bool cancelQuestionOpen = false;  // OnCancel's question is on screen
-    int titlePercent = -1;  // the per cent the window title shows
+    int titlePercent = -1;            // the per cent the window title shows
 };

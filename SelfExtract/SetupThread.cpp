@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "SetupValues.h"
+#include "SfxMessages.h"
 #include "common/setup/SetupLog.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
-#include "SfxMessages.h"
 #include "riviru/io/FileException.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/shell/StartProcess.h"
@@ -36,13 +36,14 @@ bool CSetupThread::Begin(const SetupStartInfo& startInfo) {
 
 std::uint32_t CSetupThread::RunSetupAndWait() {
     const std::uint32_t mode = HasExeExtension(info.setupFile) ? 0u : std::uint32_t{riviru::UseShellExecute};
-    kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
+    kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                        L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
     riviru::ProcessInformation process;
     if (!riviru::StartProcess(info.window, info.setupFile.c_str(), info.params.c_str(), &process, nullptr,
                               info.show, mode)) {
         const DWORD error = ::GetLastError();
-        kvmsi::LogRunRecord(kvmsi::Severity::Error,
-                            L"The setup could not be started: " + riviru::FormatErrorText(static_cast<int>(error)));
+        kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The setup could not be started: " +
+                                                        riviru::FormatErrorText(static_cast<int>(error)));
         throw riviru::FileException("Could not start setup",
                                     std::error_code(static_cast<int>(error), std::system_category()))
             << riviru::tag_errinfo_path(boost::filesystem::path(info.setupFile))
@@ -101,8 +102,7 @@ std::uint32_t CSetupThread::Run() {
         // Anything else ends the run as a failed start does; the dialog hears
         // of it below, as always.
         try {
-            KVMSI_LOG(kvmsi::Severity::Error)
-                << L"The setup worker failed: " << riviru::ExceptionDetails(0);
+            KVMSI_LOG(kvmsi::Severity::Error) << L"The setup worker failed: " << riviru::ExceptionDetails(0);
         } catch (...) {
         }
         if (!started) result = static_cast<std::uint32_t>(E_UNEXPECTED);

@@ -17,7 +17,8 @@ namespace {
 // file never does; the read matters because a file that cannot be read ends
 // the reading with its error.
 riviru::HResult ReadCompoundDocumentSignature(const PackageFile& file, bool& found) {
-    static constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0xD0, 0xCF, 0x11, 0xE0,
+                                                               0xA1, 0xB1, 0x1A, 0xE1};
     std::array<std::uint8_t, 8> head{};
     std::uint32_t got = 0;
     const riviru::HResult hr = file.ReadAt(0, head.data(), static_cast<std::uint32_t>(head.size()), got);
@@ -42,8 +43,7 @@ BOOL CALLBACK KeepStampedName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR context) n
 riviru::HResult StampedResourceNames(const PackageView& image, std::vector<std::wstring>& names) {
     // The lowest bit marks the address as a file mapped as data.
     const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(image.Data()) | 1);
-    if (!::EnumResourceNamesW(module, RT_RCDATA, KeepStampedName,
-                              reinterpret_cast<LONG_PTR>(&names))) {
+    if (!::EnumResourceNamesW(module, RT_RCDATA, KeepStampedName, reinterpret_cast<LONG_PTR>(&names))) {
         const DWORD error = ::GetLastError();
         // No RCDATA resources (or no resources at all) means no stamped one.
         if (error != ERROR_RESOURCE_TYPE_NOT_FOUND && error != ERROR_RESOURCE_DATA_NOT_FOUND &&
@@ -79,8 +79,8 @@ riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& val
     if (size < sfx::kDataTrailerWindow) return riviru::HResultFromWin32(ERROR_NEGATIVE_SEEK);
     std::vector<std::uint8_t> buffer(sfx::kDataTrailerWindow);
     std::uint32_t got = 0;
-    const riviru::HResult hr =
-        file.ReadAt(size - sfx::kDataTrailerWindow, buffer.data(), static_cast<std::uint32_t>(buffer.size()), got);
+    const riviru::HResult hr = file.ReadAt(size - sfx::kDataTrailerWindow, buffer.data(),
+                                           static_cast<std::uint32_t>(buffer.size()), got);
     if (hr != riviru::kOk) return hr;
     if (got != buffer.size()) return riviru::kHandleEof;  // cut short
     return sfx::ParseDataTrailer(buffer.data(), buffer.size(), values);

@@ -5,8 +5,8 @@
 #include "ResourceIds.h"
 #include "WindowIcons.h"
 
-CUnzipLanguageDlg::CUnzipLanguageDlg(HWND parent, sfx::CultureDisplayNames offered, std::wstring currentCulture,
-                                     const riviru::IStringResources& stringTable)
+CUnzipLanguageDlg::CUnzipLanguageDlg(HWND parent, sfx::CultureDisplayNames offered,
+                                     std::wstring currentCulture, const riviru::IStringResources& stringTable)
     : CVistaDialog(IDD_LANGUAGE, parent),
       strings(stringTable),
       cultures(std::move(offered)),

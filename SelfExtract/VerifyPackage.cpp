@@ -30,7 +30,8 @@ std::uint32_t ReadUInt32(const std::uint8_t* bytes) {
 }
 
 std::wstring ReadError(const riviru::IStringResources& strings, riviru::HResult hr) {
-    return strings.GetString(L"SfxErrorReadArchive") + L" (" + std::to_wstring(static_cast<std::int32_t>(hr)) + L")";
+    return strings.GetString(L"SfxErrorReadArchive") + L" (" +
+           std::to_wstring(static_cast<std::int32_t>(hr)) + L")";
 }
 
 std::wstring SizeError(const riviru::IStringResources& strings, std::int64_t expected, std::int64_t actual) {
@@ -60,7 +61,8 @@ std::wstring VerifyPackageFile(const PackageFile& package, const riviru::IString
     std::uint64_t size = 0;
     if (const riviru::HResult hr = package.Size(size); hr != riviru::kOk) return ReadError(strings, hr);
     PackageView view;
-    if (const riviru::HResult hr = package.Map(kMappedLimit, view); hr != riviru::kOk) return ReadError(strings, hr);
+    if (const riviru::HResult hr = package.Map(kMappedLimit, view); hr != riviru::kOk)
+        return ReadError(strings, hr);
     const std::uint8_t* bytes = view.Data();
     const std::size_t mappedSize = view.Size();
 

@@ -48,7 +48,8 @@ std::vector<std::uint8_t> MakeWindow(std::size_t& blockBegin, std::size_t& block
     blockSize = 16 + 64;  // IV and four AES blocks
     const std::size_t endMarker = window.size() - sfx::kConfigScanMargin - 1;
     blockBegin = endMarker - blockSize;
-    std::copy(start.begin(), start.end(), window.begin() + static_cast<std::ptrdiff_t>(blockBegin - start.size()));
+    std::copy(start.begin(), start.end(),
+              window.begin() + static_cast<std::ptrdiff_t>(blockBegin - start.size()));
     std::copy(end.begin(), end.end(), window.begin() + static_cast<std::ptrdiff_t>(endMarker));
     return window;
 }

@@ -30,16 +30,16 @@ unsigned __stdcall Worker(void*) {
 
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
-    case kProgressMessage:
-        ReplyMessage(0);
-        SendDlgItemMessageW(window, kProgressId, PBM_SETPOS, static_cast<WPARAM>(lParam), 0);
-        return TRUE;
-    case kDoneMessage:
-        DestroyWindow(window);
-        PostQuitMessage(0);
-        return TRUE;
-    default:
-        return FALSE;
+        case kProgressMessage:
+            ReplyMessage(0);
+            SendDlgItemMessageW(window, kProgressId, PBM_SETPOS, static_cast<WPARAM>(lParam), 0);
+            return TRUE;
+        case kDoneMessage:
+            DestroyWindow(window);
+            PostQuitMessage(0);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 

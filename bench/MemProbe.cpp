@@ -79,7 +79,8 @@ BOOL CALLBACK AnswerPasswordWindow(HWND window, LPARAM context) {
     const HWND edit = GetDlgItem(window, kPasswordEditId);
     if (edit == nullptr || (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) == 0) return TRUE;
     SetWindowTextW(edit, answer.text->c_str());
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
     answer.answered = window;
     return FALSE;
 }
@@ -142,8 +143,8 @@ int wmain(int argc, wchar_t** argv) {
     ULONGLONG cpuTicks = 0;
     if (GetProcessTimes(process.get(), &creation, &exit, &kernel, &user))
         cpuTicks = FileTimeTicks(kernel) + FileTimeTicks(user);
-    const auto elapsedMs = static_cast<unsigned long long>((ended.QuadPart - started.QuadPart) * 1000 /
-                                                           frequency.QuadPart);
+    const auto elapsedMs =
+        static_cast<unsigned long long>((ended.QuadPart - started.QuadPart) * 1000 / frequency.QuadPart);
 
     std::string text = "exit " + std::to_string(code) + "\n";
     text += "elapsed_ms " + std::to_string(elapsedMs) + "\n";

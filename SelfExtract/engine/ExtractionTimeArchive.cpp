@@ -51,7 +51,8 @@ public:
     HRESULT STDMETHODCALLTYPE Open(IInStream* stream, const UInt64* maxCheckStartPosition,
                                    IArchiveOpenCallback* openCallback) noexcept override {
         IInStream* const replacement = currentHooks != nullptr ? currentHooks->ArchiveStream() : nullptr;
-        if (replacement == nullptr || stream == nullptr) return inner->Open(stream, maxCheckStartPosition, openCallback);
+        if (replacement == nullptr || stream == nullptr)
+            return inner->Open(stream, maxCheckStartPosition, openCallback);
         // The same file through the run's own handle, from where the engine
         // placed its stream.
         UInt64 position = 0;

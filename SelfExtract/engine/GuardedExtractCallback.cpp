@@ -65,7 +65,8 @@ HRESULT GuardedExtractCallback::GetStream(UInt32 index, ISequentialOutStream** o
             // An entry without a stored name gets one from the engine; the
             // later checks see that one.
             if (path.vt == VT_BSTR && path.bstrVal != nullptr && path.bstrVal[0] != L'\0') {
-                hr = check_(std::wstring(path.bstrVal), folder.vt == VT_BOOL && folder.boolVal != VARIANT_FALSE);
+                hr = check_(std::wstring(path.bstrVal),
+                            folder.vt == VT_BOOL && folder.boolVal != VARIANT_FALSE);
                 if (hr != S_OK) {
                     if (outStream != nullptr) *outStream = nullptr;
                     return hr;

@@ -11,7 +11,8 @@ namespace {
 thread_local CDialog* creatingDialog = nullptr;
 
 HINSTANCE ApplicationInstance() noexcept {
-    if (CWinApp* app = CWinApp::Current(); app != nullptr && app->GetInstance() != nullptr) return app->GetInstance();
+    if (CWinApp* app = CWinApp::Current(); app != nullptr && app->GetInstance() != nullptr)
+        return app->GetInstance();
     return ::GetModuleHandleW(nullptr);
 }
 }  // namespace
@@ -41,7 +42,8 @@ bool CDialog::CreateIndirect(const DLGTEMPLATE* dialogTemplate, HWND owner) {
     if (dialogTemplate == nullptr || m_hWnd != nullptr) return false;
     DialogCreateInfo info;
     COccManager* manager = AfxGetOccManager();
-    const DLGTEMPLATE* used = manager != nullptr ? manager->PreCreateDialog(&info, dialogTemplate) : dialogTemplate;
+    const DLGTEMPLATE* used =
+        manager != nullptr ? manager->PreCreateDialog(&info, dialogTemplate) : dialogTemplate;
     CDialog* outer = creatingDialog;
     creatingDialog = this;
     continueModal_ = true;
@@ -150,8 +152,8 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     } catch (...) {
         // The same barrier as every other window procedure's.
         CWinApp* app = CWinApp::Current();
-        return app != nullptr ? static_cast<INT_PTR>(app->ProcessWndProcException(std::current_exception(),
-                                                                                  pending->current_))
+        return app != nullptr ? static_cast<INT_PTR>(
+                                    app->ProcessWndProcException(std::current_exception(), pending->current_))
                               : FALSE;
     }
 }
@@ -172,21 +174,23 @@ void CDialog::OnOK() {
     if (UpdateData(true)) EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 BOOL CDialog::OnCommand(int id, UINT code, HWND control) {
     // Buttons, menu items and accelerators end the dialog the usual way;
     // other notifications of controls are the derived class's business.
     if (code != BN_CLICKED && code != 1) return CWnd::OnCommand(id, code, control);
     switch (id) {
-    case IDOK:
-        OnOK();
-        return TRUE;
-    case IDCANCEL:
-        OnCancel();
-        return TRUE;
-    default:
-        return CWnd::OnCommand(id, code, control);
+        case IDOK:
+            OnOK();
+            return TRUE;
+        case IDCANCEL:
+            OnCancel();
+            return TRUE;
+        default:
+            return CWnd::OnCommand(id, code, control);
     }
 }
 
@@ -201,6 +205,8 @@ RECT CDialog::MapDialogRect(RECT rect) const noexcept {
     return rect;
 }
 
-void CDialog::GotoDlgCtrl(HWND control) noexcept { SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE); }
+void CDialog::GotoDlgCtrl(HWND control) noexcept {
+    SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
 
 }  // namespace fw

@@ -10,10 +10,16 @@ const DLGTEMPLATE* COccManager::PreCreateDialog(DialogCreateInfo*, const DLGTEMP
     return dialogTemplate;
 }
 
-void COccManager::PostCreateDialog(DialogCreateInfo* info) { info->replacement.clear(); }
+void COccManager::PostCreateDialog(DialogCreateInfo* info) {
+    info->replacement.clear();
+}
 
-void AfxEnableControlContainer(COccManager* manager) noexcept { installedManager = manager; }
+void AfxEnableControlContainer(COccManager* manager) noexcept {
+    installedManager = manager;
+}
 
-COccManager* AfxGetOccManager() noexcept { return installedManager; }
+COccManager* AfxGetOccManager() noexcept {
+    return installedManager;
+}
 
 }  // namespace fw

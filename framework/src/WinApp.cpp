@@ -29,11 +29,17 @@ int CWinApp::Run(HINSTANCE instance) {
     return ExitInstance();
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
-LRESULT CWinApp::ProcessWndProcException(std::exception_ptr, const MSG&) { return 0; }
+LRESULT CWinApp::ProcessWndProcException(std::exception_ptr, const MSG&) {
+    return 0;
+}
 
 void CWinApp::ProcessWorkerException(std::exception_ptr) {}
 

@@ -21,7 +21,8 @@ CWnd* CWnd::FromHandlePermanent(HWND window) noexcept {
 }
 
 bool CWnd::Attach(HWND window, bool callPreSubclass) {
-    if (window == nullptr || m_hWnd != nullptr || !::IsWindow(window) || FromHandlePermanent(window) != nullptr)
+    if (window == nullptr || m_hWnd != nullptr || !::IsWindow(window) ||
+        FromHandlePermanent(window) != nullptr)
         return false;
     if (!::SetPropW(window, kObjectProperty, this)) return false;
     m_hWnd = window;
@@ -31,25 +32,30 @@ bool CWnd::Attach(HWND window, bool callPreSubclass) {
     return true;
 }
 
-bool CWnd::SubclassWindow(HWND window) { return Attach(window, true); }
+bool CWnd::SubclassWindow(HWND window) {
+    return Attach(window, true);
+}
 
-bool CWnd::SubclassDlgItem(int id, HWND parent) { return Attach(::GetDlgItem(parent, id), true); }
+bool CWnd::SubclassDlgItem(int id, HWND parent) {
+    return Attach(::GetDlgItem(parent, id), true);
+}
 
 HWND CWnd::UnsubclassWindow() noexcept {
     HWND window = m_hWnd;
     if (window == nullptr) return nullptr;
-    if (previousProc_ != nullptr) ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+    if (previousProc_ != nullptr)
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
     ::RemovePropW(window, kObjectProperty);
     previousProc_ = nullptr;
     m_hWnd = nullptr;
     return window;
 }
 
-bool CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, const RECT& rect,
-                    HWND parent, UINT id) {
+bool CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                    const RECT& rect, HWND parent, UINT id) {
     const bool child = (style & WS_CHILD) != 0;
-    HWND window = ::CreateWindowExW(exStyle, className, title != nullptr ? title : L"", style, rect.left, rect.top,
-                                    rect.right - rect.left, rect.bottom - rect.top, parent,
+    HWND window = ::CreateWindowExW(exStyle, className, title != nullptr ? title : L"", style, rect.left,
+                                    rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
                                     child ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return false;
@@ -71,7 +77,8 @@ LRESULT CALLBACK CWnd::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
     } catch (...) {
         // An exception must not cross the window manager: under Wine it would
         // end the process in the sender. The application decides what to log.
-        if (CWinApp* app = CWinApp::Current()) result = app->ProcessWndProcException(std::current_exception(), self->current_);
+        if (CWinApp* app = CWinApp::Current())
+            result = app->ProcessWndProcException(std::current_exception(), self->current_);
     }
     self->current_ = saved;
     if (message == WM_NCDESTROY && self->m_hWnd == window) {
@@ -120,12 +127,22 @@ LRESULT CWnd::RouteNotify(int, NMHDR* header) {
     return Default();
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
 void CWnd::PreSubclassWindow() {}
-BOOL CWnd::OnCommand(int, UINT, HWND) { return FALSE; }
-BOOL CWnd::OnNotify(NMHDR&, LRESULT*) { return FALSE; }
-BOOL CWnd::OnChildCommand(UINT, LRESULT*) { return FALSE; }
-BOOL CWnd::OnChildNotify(NMHDR&, LRESULT*) { return FALSE; }
+BOOL CWnd::OnCommand(int, UINT, HWND) {
+    return FALSE;
+}
+BOOL CWnd::OnNotify(NMHDR&, LRESULT*) {
+    return FALSE;
+}
+BOOL CWnd::OnChildCommand(UINT, LRESULT*) {
+    return FALSE;
+}
+BOOL CWnd::OnChildNotify(NMHDR&, LRESULT*) {
+    return FALSE;
+}
 void CWnd::PostNcDestroy() {}
 
 std::wstring CWnd::GetWindowText() const {
@@ -162,7 +179,8 @@ bool ModifyLong(HWND window, int index, DWORD remove, DWORD add, UINT swpFlags) 
     if (updated == old) return false;
     ::SetWindowLongPtrW(window, index, static_cast<LONG_PTR>(updated));
     if (swpFlags != 0)
-        ::SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
+        ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
     return true;
 }
 }  // namespace

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "Sha256.h"
 #include "ConfigCipher.h"
 #include "DataTrailer.h"
 #include "FileBytes.h"
@@ -19,6 +18,7 @@
 #include "PackageWriter.h"
 #include "PeImage.h"
 #include "SevenZipSignature.h"
+#include "Sha256.h"
 #include "StubStamper.h"
 #include "archive/ArchiveListing.h"
 #include "archive/FileStreams.h"
@@ -60,8 +60,8 @@ void CheckOutputPath(const BuildOptions& options) {
         const fs::path output = fs::weakly_canonical(fs::absolute(options.output, ec), ec);
         const auto relative = output.lexically_relative(folder);
         if (!ec && !relative.empty() && *relative.begin() != "..") {
-            throw PackError(options.output, "output lies inside the folder to pack (" + options.fromDir.u8string() +
-                                                "); write it elsewhere");
+            throw PackError(options.output, "output lies inside the folder to pack (" +
+                                                options.fromDir.u8string() + "); write it elsewhere");
         }
     }
 }
@@ -191,7 +191,8 @@ public:
         if (file == nullptr) throw PackError(path, std::string("cannot read it: ") + std::strerror(errno));
         std::vector<Byte> buffer(1 << 20);
         std::size_t got = 0;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) Sha256_Update(&state_, buffer.data(), got);
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0)
+            Sha256_Update(&state_, buffer.data(), got);
         const bool failed = std::ferror(file) != 0;
         std::fclose(file);
         if (failed) throw PackError(path, "cannot read it");
@@ -306,9 +307,9 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                   std::to_string(parts.archiveSize - listing.physicalSize) +
                                   " bytes after the 7z archive's end are packed but never read");
     }
-    const bool checksPassed = CheckContents(options, text, std::move(listing),
-                                            packed ? options.fromDir.u8string() : options.archive.u8string(),
-                                            result);
+    const bool checksPassed =
+        CheckContents(options, text, std::move(listing),
+                      packed ? options.fromDir.u8string() : options.archive.u8string(), result);
     // Decoding an archive made elsewhere comes last: a method the stub lacks
     // is named by the checks instead.
     if (!packed && checksPassed) {

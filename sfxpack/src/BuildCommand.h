@@ -36,7 +36,7 @@ struct BuildOptions {
     // The same inputs give the same bytes: the IV comes from the inputs
     // (set with --reproducible or SOURCE_DATE_EPOCH).
     bool reproducible = false;
-    bool strict = false;               // every warning of the checks is an error
+    bool strict = false;  // every warning of the checks is an error
     // The checks' errors are reported as warnings and the package is written:
     // for packages run only in ways the checks cannot know of (always with
     // /x, say), and for testing the stub's own handling of bad packages.

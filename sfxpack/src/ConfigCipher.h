@@ -23,7 +23,7 @@ using IvSource = std::function<riviru::Aes128::Block(int attempt)>;
 // With the program's key and an IV from ivSource (fresh random ones unless
 // told otherwise); the next IV is taken in the rare case that IV or
 // ciphertext holds the end marker, which would cut the block.
-std::vector<std::uint8_t> MakeConfigBlock(const std::vector<std::uint8_t>& text,
-                                          const IvSource& ivSource = [](int) { return RandomIv(); });
+std::vector<std::uint8_t> MakeConfigBlock(
+    const std::vector<std::uint8_t>& text, const IvSource& ivSource = [](int) { return RandomIv(); });
 
 }  // namespace sfxpack

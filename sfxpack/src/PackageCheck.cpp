@@ -644,7 +644,8 @@ std::vector<CheckFinding> CheckPackageContents(const PackageCheckInput& input) {
     return PackageChecker(input).Run();
 }
 
-std::vector<CheckFinding> CheckStampedValues(const std::vector<std::pair<std::string, std::string>>& stamped) {
+std::vector<CheckFinding> CheckStampedValues(
+    const std::vector<std::pair<std::string, std::string>>& stamped) {
     PackageCheckInput input;
     input.stamped = stamped;
     return PackageChecker(input).RunStampsOnly();

@@ -19,9 +19,10 @@ struct CheckFinding {
 
 struct PackageCheckInput {
     std::string configText;  // UTF-8
-    std::string configName;  // how messages name the configuration: its file, or "the package's configuration"
+    std::string
+        configName;  // how messages name the configuration: its file, or "the package's configuration"
     ArchiveListing archive;
-    std::string archiveName;                                    // how messages name the archive
+    std::string archiveName;                                   // how messages name the archive
     std::vector<std::pair<std::string, std::string>> stamped;  // resource name, value as the stub forwards it
 };
 

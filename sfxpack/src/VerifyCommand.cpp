@@ -13,8 +13,8 @@
 #include "SizeCheck.h"
 #include "StubStamper.h"
 #include "archive/ArchiveListing.h"
-#include "sfx/ConfigBlock.h"
 #include "riviru/text/Utf.h"
+#include "sfx/ConfigBlock.h"
 
 namespace sfxpack {
 
@@ -67,7 +67,8 @@ int VerifyPackage(const std::filesystem::path& package, bool strict, std::ostrea
     const PackageReader reader(package);
     const PackageLayout& layout = reader.Layout();
     if (!reader.ArchiveHasSignature()) {
-        throw PackError(package, "no 7z archive follows the configuration block, where the stub looks for it");
+        throw PackError(package,
+                        "no 7z archive follows the configuration block, where the stub looks for it");
     }
     input.configText = reader.ConfigText();
     input.configName = name + " (its configuration)";
@@ -78,8 +79,8 @@ int VerifyPackage(const std::filesystem::path& package, bool strict, std::ostrea
     if (errors != 0) return failed();
     // Decoding comes last: a method the stub lacks is named above instead.
     const bool tested = TestArchive(package, layout.archiveOffset, layout.archiveSize);
-    out << name << ": OK, " << DescribeSizeCheck(check) << "; the archive lists " << input.archive.entries.size()
-        << " entries" << (tested ? " and decodes without error" : "") << '\n';
+    out << name << ": OK, " << DescribeSizeCheck(check) << "; the archive lists "
+        << input.archive.entries.size() << " entries" << (tested ? " and decodes without error" : "") << '\n';
     return 0;
 }
 

@@ -17,10 +17,10 @@ TEST(AsciiCase, LowersOnlyTheAsciiCapitals) {
         {L"", L""},
         {L"SETUP.EXE", L"setup.exe"},
         {L"Mixed_Case-09", L"mixed_case-09"},
-        {L"@[`{", L"@[`{"},                            // the neighbours of A..Z and a..z
-        {L"\u00C9T\u00C9", L"\u00C9t\u00C9"},          // Latin-1 capitals stay
-        {L"\u0391\u0392", L"\u0391\u0392"},            // Greek capitals stay
-        {L"\u0130I", L"\u0130i"},                      // dotted capital I stays
+        {L"@[`{", L"@[`{"},                    // the neighbours of A..Z and a..z
+        {L"\u00C9T\u00C9", L"\u00C9t\u00C9"},  // Latin-1 capitals stay
+        {L"\u0391\u0392", L"\u0391\u0392"},    // Greek capitals stay
+        {L"\u0130I", L"\u0130i"},              // dotted capital I stays
     };
     for (const Case& c : cases) EXPECT_EQ(riviru::AsciiLower(c.text), c.lower);
     EXPECT_EQ(riviru::AsciiLower(std::string("Solid\xC3\x89")), "solid\xC3\x89");

@@ -127,7 +127,9 @@ TEST(ConfigBlockScan, MarkerPlacements) {
         // The search tests blocks of 64 positions for the first two marker bytes.
         {"start marker across a block boundary", 300, {{63, s}, {150, e}}, {{81, 69}}},
         {"start marker at a block start", 300, {{128, s}, {200, e}}, {{146, 54}}},
-        {"first bytes alone are no marker", 300, {{5, s.substr(0, 2)}, {63, s.substr(0, 7)}, {100, s}, {200, e}},
+        {"first bytes alone are no marker",
+         300,
+         {{5, s.substr(0, 2)}, {63, s.substr(0, 7)}, {100, s}, {200, e}},
          {{118, 82}}},
         {"end marker at the end of the last whole block", 150, {{10, s}, {127, e}}, {{28, 99}}},
         {"start marker ending beyond size - 20", 200, {{170, s}}, std::nullopt},

@@ -64,8 +64,9 @@ TEST(ExtractFolder, OnlyUncAndDrivePathsAreAbsolute) {
     const struct {
         const wchar_t* path;
         bool absolute;
-    } cases[] = {{L"C:\\out", true},  {L"z:", true},        {L"\\\\server\\share", true}, {L"\\out", false},
-                 {L"out\\sub", false}, {L"1:\\out", false}, {L"", false},                  {L"/q", false}};
+    } cases[] = {{L"C:\\out", true}, {L"z:", true},        {L"\\\\server\\share", true},
+                 {L"\\out", false},  {L"out\\sub", false}, {L"1:\\out", false},
+                 {L"", false},       {L"/q", false}};
     for (const auto& c : cases) EXPECT_EQ(sfx::IsAbsoluteFolderPath(c.path), c.absolute);
 }
 

@@ -46,7 +46,10 @@ TEST(LinkMarkup, ConvertsBothFormsAndLeavesIncompleteMarkup) {
         // space separates LINK from the text (0xC2 0xA0 is a no-break space).
         {"<LINK \xC3\xA9t\xC3\xA9|h\xC3\xA9>", Field("\xC3\xA9t\xC3\xA9", "h\xC3\xA9")},
         {"#LINK#a\r\nb#c\nd##", Field("a\r\nb", "c\nd")},
-        {"<LINK\xC2\xA0" "a|b>", "<LINK\xC2\xA0" "a|b>"},
+        {"<LINK\xC2\xA0"
+         "a|b>",
+         "<LINK\xC2\xA0"
+         "a|b>"},
         {"<LINK\va|b>", Field("a", "b")},
         {std::string("#LINK#a\0b#c##", 13), Field(std::string("a\0b", 3), "c")},
         {"<LINK a|b", "<LINK a|b"},
@@ -110,7 +113,8 @@ TEST(LinkMarkup, ReadsUrlAndTextOfALinkRange) {
 TEST(LinkMarkup, StrippingLeavesTheVisibleTextsAndListsTheLinksInTextOrder) {
     std::vector<riviru::PlainLink> links;
     const std::string stripped = riviru::StripLinkMarkup(
-        "{\\urtf <LINK  Z:\\\\tmp\\\\out\\\\|file:///Z:/tmp/out/> and #LINK#a \\{b\\}#u2## #LINK#\xC3\xA9#u3## <LINK x|y\\par }",
+        "{\\urtf <LINK  Z:\\\\tmp\\\\out\\\\|file:///Z:/tmp/out/> and #LINK#a \\{b\\}#u2## "
+        "#LINK#\xC3\xA9#u3## <LINK x|y\\par }",
         links);
     EXPECT_EQ(stripped, "{\\urtf Z:\\\\tmp\\\\out\\\\ and a \\{b\\} \xC3\xA9 <LINK x|y\\par }");
     ASSERT_EQ(links.size(), 3u);

@@ -239,7 +239,8 @@ inline Bytes ReadAll(const std::filesystem::path& path) {
 inline const Bytes& MakeArchive() {
     static const Bytes archive = [] {
         std::random_device random;
-        const auto dir = std::filesystem::temp_directory_path() / ("sfxpack-archive-" + std::to_string(random()));
+        const auto dir =
+            std::filesystem::temp_directory_path() / ("sfxpack-archive-" + std::to_string(random()));
         std::filesystem::create_directories(dir / "product");
         {
             std::ofstream setup(dir / "product" / "setup.exe", std::ios::binary);

@@ -281,5 +281,4 @@ TEST(InstallStringResources, ExpandsPropertiesAtLookup) {
     EXPECT_EQ(table.GetProperties().size(), 1u);
 }
 
-
 }  // namespace

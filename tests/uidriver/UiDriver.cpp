@@ -126,8 +126,8 @@ public:
         static const std::set<std::wstring> withValue = {
             L"--title",         L"--title-contains", L"--class", L"--pid", L"--hwnd",
             L"--text-contains", L"--timeout",        L"--id",    L"--key", L"--method",
-            L"--text",          L"--index",          L"--item",
-            L"--x",             L"--y",              L"--width", L"--height"};
+            L"--text",          L"--index",          L"--item",  L"--x",   L"--y",
+            L"--width",         L"--height"};
         static const std::set<std::wstring> flags = {L"--hidden", L"--json", L"--command", L"--force",
                                                      L"--clear"};
         for (int i = 2; i < argc; ++i) {
@@ -827,7 +827,8 @@ public:
         GetWindowThreadProcessId(window, &pid);
         process_.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
         if (process_) {
-            address_ = VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+            address_ =
+                VirtualAllocEx(process_.get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
         }
         if (!address_) throw Failure{L"no memory in the target process: " + std::to_wstring(GetLastError())};
     }
@@ -938,10 +939,9 @@ int Run(int argc, wchar_t** argv) {
         return found.empty() ? kExitTimeout : kExitOk;
     }
 
-    static const std::set<std::wstring> known = {L"wait",   L"list",  L"text",     L"items",
-                                                 L"press",  L"key",   L"type",     L"settext",
-                                                 L"select", L"focus", L"activate", L"close",
-                                                 L"click",  L"resize", L"linkclick"};
+    static const std::set<std::wstring> known = {L"wait",     L"list",  L"text",    L"items",  L"press",
+                                                 L"key",      L"type",  L"settext", L"select", L"focus",
+                                                 L"activate", L"close", L"click",   L"resize", L"linkclick"};
     if (!known.count(command)) throw UsageError{L"unknown command " + command};
     const HWND top = selector.Wait();
     if (!top) return kExitTimeout;

@@ -1,8 +1,8 @@
 // The application object's start-up steps on real files, and the message-box
 // routing where it decides not to show a box (a shown box would wait for a
 // user; the end-to-end tests answer those through the UI driver).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +23,8 @@ std::filesystem::path WritePackage(const test::TempFolder& folder, const std::st
     out << "MZ stand-in stub bytes";
     const auto start = sfx::BuildStartMarker();
     const auto end = sfx::BuildEndMarker();
-    const auto block = sfxpack::MakeConfigBlock(std::vector<std::uint8_t>(configUtf8.begin(), configUtf8.end()));
+    const auto block =
+        sfxpack::MakeConfigBlock(std::vector<std::uint8_t>(configUtf8.begin(), configUtf8.end()));
     out.write(reinterpret_cast<const char*>(start.data()), start.size());
     out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
     out.write(reinterpret_cast<const char*>(end.data()), end.size());

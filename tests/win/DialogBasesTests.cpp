@@ -2,8 +2,8 @@
 // test, the tracking sizes, the two bands of CVistaDialog and their colours,
 // the message font of CFontOccManager and the themed border. Dialogs come from
 // templates in memory and run modeless on the test's thread.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <uxtheme.h>
 
@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "framework/OccManager.h"
+#include "riviru/ui/DialogTemplateBuilder.h"
+#include "riviru/ui/DpiScale.h"
 #include "riviru/ui/win/CFontOccManager.h"
 #include "riviru/ui/win/CResizeDlg.h"
 #include "riviru/ui/win/CThemedBorderHelper.h"
 #include "riviru/ui/win/CVistaDialog.h"
-#include "riviru/ui/DialogTemplateBuilder.h"
-#include "riviru/ui/DpiScale.h"
 
 using riviru::DialogTemplateBuilder;
 using ControlClass = DialogTemplateBuilder::ControlClass;

@@ -29,8 +29,8 @@
 #include "ExtractThread.h"
 #include "ExtractionError.h"
 #include "SfxMessages.h"
-#include "riviru/win/UniqueResource.h"
 #include "TestFileSystem.h"
+#include "riviru/win/UniqueResource.h"
 
 namespace {
 
@@ -81,9 +81,6 @@ bool IsFolder(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-
-
 
 Tree ReadFolder(const std::wstring& dir) {
     Tree tree;
@@ -906,7 +903,8 @@ TEST(ExtractThread, FolderMadeByTheRunIsNeverCreatedOrReplaced) {
         EXPECT_EQ(window.Outline(), kFailedAndDeleted);
         ASSERT_EQ(window.errors.size(), 1u);
         EXPECT_EQ(window.errors[0].kind, ExtractionErrorKind::SystemError);
-        EXPECT_EQ(window.errors[0].code, static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)));
+        EXPECT_EQ(window.errors[0].code,
+                  static_cast<std::uint32_t>(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)));
         EXPECT_EQ(window.errors[0].item, dir);
         EXPECT_TRUE(worker.GetExtractedEntries().empty());
     }

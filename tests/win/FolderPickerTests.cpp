@@ -1,9 +1,9 @@
 // The folder browser, driven under the test: a helper thread finds the
 // dialog by its title and presses its buttons with posted commands, as a
 // user would.
+#include <windows.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <atomic>
 #include <functional>

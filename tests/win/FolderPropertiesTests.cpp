@@ -1,7 +1,7 @@
 // The folder properties on the running system (under Wine: a 32-bit process
 // on 64-bit Windows).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <shlobj.h>
 

@@ -90,23 +90,23 @@ protected:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
-        case WM_TIMER:
-            if (wParam == kTimerId) {
-                ::KillTimer(m_hWnd, kTimerId);
-                during(*this);
+            case WM_TIMER:
+                if (wParam == kTimerId) {
+                    ::KillTimer(m_hWnd, kTimerId);
+                    during(*this);
+                    return 0;
+                }
+                break;
+            case kEndMessage:
+                EndDialog(static_cast<INT_PTR>(wParam));
                 return 0;
+            case WM_GETMINMAXINFO: {
+                const LRESULT result = Default();
+                minMaxAfterDefault = *reinterpret_cast<MINMAXINFO*>(lParam);
+                return result;
             }
-            break;
-        case kEndMessage:
-            EndDialog(static_cast<INT_PTR>(wParam));
-            return 0;
-        case WM_GETMINMAXINFO: {
-            const LRESULT result = Default();
-            minMaxAfterDefault = *reinterpret_cast<MINMAXINFO*>(lParam);
-            return result;
-        }
-        default:
-            break;
+            default:
+                break;
         }
         return CDialog::WindowProc(message, wParam, lParam);
     }

@@ -1,7 +1,7 @@
 // The fresh extraction folder of a normal run, with a random source the
 // tests control.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -43,8 +43,8 @@ bool Exists(const std::wstring& path) {
 // The held folder's path is the one the system gives for its handle, which
 // may spell the parent's letters differently.
 bool SamePath(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -158,8 +158,8 @@ TEST_F(FreshExtractFolderTest, HeldFolderCannotBeRenamedOrDeleted) {
     // sharing only: the held handle must leave that possible.
     {
         const riviru::win::unique_file asWorkingFolder(
-            ::CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            ::CreateFileW(path.c_str(), FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         EXPECT_TRUE(asWorkingFolder) << ::GetLastError();
     }
 

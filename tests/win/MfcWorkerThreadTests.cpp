@@ -1,7 +1,7 @@
 // The worker thread base: start, stop request, waiting without deadlock
 // against a worker that sends messages, and the life cycle of the thread.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

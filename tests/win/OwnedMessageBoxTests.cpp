@@ -4,8 +4,8 @@
 // and then the box has a taskbar button of its own. The application runs for
 // real (Run sets the user-interface thread); a timer of that thread finds the
 // box from inside its modal loop, notes what it sees and answers.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -101,8 +101,8 @@ class MainWindow : public fw::CWnd {
 public:
     explicit MainWindow(bool visible) {
         const RECT rect{100, 100, 500, 300};
-        CreateEx(0, L"STATIC", L"Owned box main window",
-                 WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), rect, nullptr, 0);
+        CreateEx(0, L"STATIC", L"Owned box main window", WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                 rect, nullptr, 0);
     }
     ~MainWindow() override {
         const HWND window = m_hWnd;

@@ -1,6 +1,6 @@
 // Removal of extraction folders on the real file system.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <winioctl.h>
 
 #include <cstdint>
@@ -231,7 +231,8 @@ namespace {
 // CreateSymbolicLinkW, allowing an unprivileged creator where the system knows
 // the flag (Windows 10 developer mode); false with the reason when no link
 // came of it.
-::testing::AssertionResult MakeSymbolicLink(const std::wstring& link, const std::wstring& target, bool folder) {
+::testing::AssertionResult MakeSymbolicLink(const std::wstring& link, const std::wstring& target,
+                                            bool folder) {
     constexpr DWORD kAllowUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
     const DWORD kind = folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
     if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), kind | kAllowUnprivileged) &&
@@ -253,7 +254,8 @@ TEST_F(RemoveFolderTreeTest, SymbolicLinksAreRemovedWithoutTouchingTheirTargets)
     File(L"outside\\locked.txt", FILE_ATTRIBUTE_READONLY);
     Folder(L"tree");
     Folder(L"tree\\sub");
-    const ::testing::AssertionResult made = MakeSymbolicLink(At(L"tree\\sub\\folderlink"), At(L"outside"), true);
+    const ::testing::AssertionResult made =
+        MakeSymbolicLink(At(L"tree\\sub\\folderlink"), At(L"outside"), true);
     if (!made) GTEST_SKIP() << made.message();
     ASSERT_TRUE(MakeSymbolicLink(At(L"tree\\filelink"), At(L"outside\\locked.txt"), false));
     const DWORD linkAttributes = ::GetFileAttributesW(At(L"tree\\sub\\folderlink").c_str());

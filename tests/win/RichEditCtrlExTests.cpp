@@ -73,7 +73,8 @@ TEST_F(RichEditCtrlExTest, LinkRangesGiveTheirUrlAndText) {
 }
 
 TEST_F(RichEditCtrlExTest, LinkMarkupBecomesClickableLinks) {
-    text.SetRtfText("{\\rtf1 Open #LINK#the \\{folder\\}#file:///C:/x/## or <LINK  this|http://y/> now\\par }");
+    text.SetRtfText(
+        "{\\rtf1 Open #LINK#the \\{folder\\}#file:///C:/x/## or <LINK  this|http://y/> now\\par }");
     const std::wstring all = text.GetTextRange(0, -1);
     EXPECT_EQ(all.find(L"#LINK#"), std::wstring::npos) << all;
     EXPECT_EQ(all.find(L"<LINK"), std::wstring::npos) << all;

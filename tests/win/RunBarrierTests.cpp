@@ -2,8 +2,8 @@
 // window procedure, a subclass hook and a worker's entry point each hand the
 // exception to the application, which logs it once, names it, ends every
 // modal loop of the user-interface thread and gives the run its abort code.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>

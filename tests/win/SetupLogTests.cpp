@@ -2,8 +2,8 @@
 // output on standard output, texts the code page cannot hold, records from
 // several threads, and the log file (header, UTF-8 records, run records,
 // refused and unwritable paths).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -23,19 +23,23 @@
 namespace {
 
 // The line start of the library's default output, as the end-to-end tests match it.
-const char* const kLinePrefix =
-    R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\] \[0x[0-9a-f]{8}\] )";
+const char* const kLinePrefix = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\] \[0x[0-9a-f]{8}\] )";
 
 const wchar_t* const kJapanese = L"セットアップ ファイルが壊れています。";
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
 
-bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // Reads a file that the log may still hold open for appending.
 std::string ReadShared(const std::wstring& path) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     std::string bytes;
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[4096];
@@ -46,7 +50,8 @@ std::string ReadShared(const std::wstring& path) {
 }
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
@@ -69,7 +74,8 @@ public:
     explicit StdoutCapture(const std::wstring& path) : path_(path) {
         std::fflush(stdout);
         saved_ = ::_dup(::_fileno(stdout));
-        const int file = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+        const int file =
+            ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
         if (saved_ >= 0 && file >= 0) ::_dup2(file, ::_fileno(stdout));
         if (file >= 0) ::_close(file);
     }
@@ -147,7 +153,8 @@ TEST(SetupLogLineTest, HasTheFormOfTheLibrarysDefaultOutput) {
     EXPECT_EQ(kvmsi::FormatSetupLogLine(stamp, "[info]   ", "MessageBox: text='x', type=16"),
               "[2024-02-03 04:05:06.000789] [0x00000abc] [info]    MessageBox: text='x', type=16");
     const kvmsi::SetupLogStamp late{2099, 12, 31, 23, 59, 59, 999999, 0xFFFFFFFFu};
-    EXPECT_EQ(kvmsi::FormatSetupLogLine(late, "[error]  ", ""), "[2099-12-31 23:59:59.999999] [0xffffffff] [error]   ");
+    EXPECT_EQ(kvmsi::FormatSetupLogLine(late, "[error]  ", ""),
+              "[2099-12-31 23:59:59.999999] [0xffffffff] [error]   ");
 }
 
 TEST(SetupLogLineTest, LevelTagsAreNineCharactersWide) {
@@ -171,14 +178,21 @@ TEST(SetupLogLineTest, StampIsTheLocalTimeAndTheSystemThreadId) {
 }
 
 TEST(SetupLogTextTest, CharactersTheCodePageCannotHoldBecomeQuestionMarksAndTheRestIsKept) {
-    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"text='日本語', type=16", 1252), "text='??" "?', type=16");
-    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"Dateigröße: 日本", 1252), "Dateigr\xF6\xDF" "e: ??");
+    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"text='日本語', type=16", 1252),
+              "text='??"
+              "?', type=16");
+    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"Dateigröße: 日本", 1252),
+              "Dateigr\xF6\xDF"
+              "e: ??");
     // Shift-JIS holds them.
-    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"text='日本語', type=16", 932), "text='\x93\xFA\x96\x7B\x8C\xEA', type=16");
+    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"text='日本語', type=16", 932),
+              "text='\x93\xFA\x96\x7B\x8C\xEA', type=16");
     // UTF-8 takes no default character and holds everything.
     EXPECT_EQ(kvmsi::EncodeSetupLogText(L"日本語 ok", CP_UTF8), u8"日本語 ok");
     // The C locale: one byte for the first 256 characters.
-    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"gr\u00F6\u00DFe \u3042\u20AC", 0), "gr\xF6\xDF" "e ??");
+    EXPECT_EQ(kvmsi::EncodeSetupLogText(L"gr\u00F6\u00DFe \u3042\u20AC", 0),
+              "gr\xF6\xDF"
+              "e ??");
     EXPECT_EQ(kvmsi::EncodeSetupLogText(L"", 1252), "");
 }
 
@@ -204,8 +218,9 @@ TEST_F(SetupLogTest, JapaneseMessageBoxRecordIsWrittenWhole) {
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kLinePrefix) + R"(\[info\]    (.*))")))
         << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].size() - expected.size()), expected);
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(kLinePrefix) +
-                                                      R"(\[info\]    Skipping MessageBox because UiLevel is Silent\.)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[1], std::regex(std::string(kLinePrefix) +
+                             R"(\[info\]    Skipping MessageBox because UiLevel is Silent\.)")))
         << lines[1];
     if (kvmsi::SetupLogCodePage() != 932 && kvmsi::SetupLogCodePage() != CP_UTF8) {
         // The test's code page has no kana: each becomes '?', the spaces stay.
@@ -222,7 +237,8 @@ TEST_F(SetupLogTest, StandardOutputShowsEveryLevelAsInfo) {
     const std::vector<std::string> lines = SplitLines(capture.Finish(), "\r\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kLinePrefix) + R"(\[info\]    an error)")));
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(kLinePrefix) + R"(\[info\]    a warning 42)")));
+    EXPECT_TRUE(
+        std::regex_match(lines[1], std::regex(std::string(kLinePrefix) + R"(\[info\]    a warning 42)")));
 }
 
 TEST_F(SetupLogTest, RecordsOfSeveralThreadsAreWholeLinesWithTheirThreadIds) {
@@ -280,15 +296,17 @@ TEST_F(SetupLogTest, FileGetsTheHeaderAndEveryLaterRecordInUtf8) {
     ASSERT_EQ(lines.size(), 6u) << content;
     EXPECT_EQ(lines[0], u8"sfxstub 1.0 | command line: Setup.exe /q /l ja-JP | 製品");
     // The message box record with its line breaks, at its own level.
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(kLinePrefix) + R"(\[error\]   (.*))"))) << lines[1];
-    EXPECT_EQ(lines[1].substr(lines[1].find("MessageBox")), std::string(u8"MessageBox: text='") +
-                                                                 u8"セットアップ ファイルが壊れています。");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(std::string(kLinePrefix) + R"(\[error\]   (.*))")))
+        << lines[1];
+    EXPECT_EQ(lines[1].substr(lines[1].find("MessageBox")),
+              std::string(u8"MessageBox: text='") + u8"セットアップ ファイルが壊れています。");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], u8"C:\\フォルダ', type=16");
     EXPECT_TRUE(std::regex_match(lines[4], std::regex(std::string(kLinePrefix) + R"(\[error\]   (.*))")));
     EXPECT_EQ(lines[4].substr(lines[4].find("The ")), u8"The extraction failed: 展開できませんでした。");
     EXPECT_TRUE(std::regex_match(
-        lines[5], std::regex(std::string(kLinePrefix) + R"(\[info\]    The setup ended with exit code 0 \(0x00000000\)\.)")));
+        lines[5], std::regex(std::string(kLinePrefix) +
+                             R"(\[info\]    The setup ended with exit code 0 \(0x00000000\)\.)")));
     EXPECT_EQ(content.find("before the file"), std::string::npos);
     EXPECT_EQ(content.find("after the file"), std::string::npos);
 

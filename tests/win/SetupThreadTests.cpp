@@ -1,8 +1,8 @@
 // The setup worker: it starts the setup stand-in, reports the start and the
 // exit code to the dialog window, and removes the extraction folder, also
 // when the start fails; and the start information built for it.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 // The values forwarded to the setup, read from copies of the real stub that
 // sfxpack's stamper filled, with data trailers appended.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>

@@ -29,10 +29,10 @@
 #include "7zip/IPassword.h"
 #include "7zip/PropID.h"
 #include "7zip/UI/Common/Extract.h"
+#include "TestFileSystem.h"
 #include "Windows/PropVariant.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/DecoderMethods.h"
-#include "TestFileSystem.h"
 
 // The engine's table of statically registered codecs (CreateCoder.cpp).
 extern unsigned g_NumCodecs;
@@ -65,9 +65,6 @@ std::wstring Normalized(std::wstring path) {
 std::wstring DataPath(const std::wstring& name) {
     return Normalized(L"Z:" + Widen(SFX_ENGINE_TEST_DATA) + L"/" + name);
 }
-
-
-
 
 Tree Expected(const std::wstring& set) {
     Tree tree;

@@ -1,8 +1,8 @@
 // The shell and process helpers: starting programs (plainly and through the
 // shell), path/URL conversion, shell item properties, scaled icons and the
 // desktop-user functions as far as Wine's shell offers them.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <exdisp.h>
 #include <objbase.h>

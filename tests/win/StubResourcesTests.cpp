@@ -1,7 +1,7 @@
 // The resources the stub executable carries: its manifest, the version keys
 // of the packaging tool and the placeholders that sfxpack stamps.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -40,11 +40,12 @@ protected:
 TEST_F(StubResources, ManifestAsksForAdministratorAndCommonControls6) {
     const std::string manifest = Resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_FALSE(manifest.empty());
-    for (const char* expected : {"name=\"KAVRO.Stub\"", "version=\"1.0.0.0\"", "processorArchitecture=\"X86\"",
-                                 "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"",
-                                 "level=\"requireAdministrator\"", "uiAccess=\"false\"", ">true</dpiAware>",
-                                 "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    for (const char* expected :
+         {"name=\"KAVRO.Stub\"", "version=\"1.0.0.0\"", "processorArchitecture=\"X86\"",
+          "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"requireAdministrator\"",
+          "uiAccess=\"false\"", ">true</dpiAware>", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+          "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+          "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
         EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
     }
 }
@@ -58,7 +59,8 @@ TEST_F(StubResources, VersionResourceCarriesThePackagingKeys) {
     const struct {
         const wchar_t* key;
         const wchar_t* value;
-    } expected[] = {{L"KV_Culture", L"en-II"}, {L"KV_StubConfig", L"Release"}, {L"KV_StubVersion", L"1.6.2.0"}};
+    } expected[] = {
+        {L"KV_Culture", L"en-II"}, {L"KV_StubConfig", L"Release"}, {L"KV_StubVersion", L"1.6.2.0"}};
     for (const auto& e : expected) {
         void* value = nullptr;
         UINT length = 0;

@@ -1,7 +1,7 @@
 // The user's culture name on the running system, checked against what the
 // locale functions report directly.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

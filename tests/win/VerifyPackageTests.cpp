@@ -1,8 +1,8 @@
 // The package integrity check and the reading of RCDATA resources from files
 // on disk, on small PE files written by the tests and on a copy of this test
 // program (which carries a _KVR_VERIFY placeholder, TestResources.rc).
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

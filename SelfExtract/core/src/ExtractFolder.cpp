@@ -24,7 +24,9 @@ std::wstring MakeRandomFolderName(const RandomBytes& random) {
     return name;
 }
 
-bool IsAbsoluteFolderPath(std::wstring_view path) noexcept { return !riviru::IsRelativePath(path); }
+bool IsAbsoluteFolderPath(std::wstring_view path) noexcept {
+    return !riviru::IsRelativePath(path);
+}
 
 std::wstring ExecutableBaseName(std::wstring_view executablePath) {
     const std::size_t slash = executablePath.find_last_of(L'\\');

@@ -215,8 +215,8 @@ std::string FormatSetupLogLine(const SetupLogStamp& stamp, const char* levelTag,
     // The default output's own printf form.
     char prefix[64];
     const int length = std::snprintf(prefix, sizeof prefix, "[%04u-%02u-%02u %02u:%02u:%02u.%06u] [0x%08x] ",
-                                     stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
-                                     stamp.microsecond, static_cast<unsigned>(stamp.threadId));
+                                     stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute,
+                                     stamp.second, stamp.microsecond, static_cast<unsigned>(stamp.threadId));
     std::string line(prefix, length > 0 ? std::min(static_cast<std::size_t>(length), sizeof prefix - 1) : 0);
     line.reserve(line.size() + 12 + text.size());
     line += levelTag;
@@ -227,7 +227,9 @@ std::string FormatSetupLogLine(const SetupLogStamp& stamp, const char* levelTag,
 
 #ifdef _WIN32
 
-unsigned SetupLogCodePage() { return ___lc_codepage_func(); }
+unsigned SetupLogCodePage() {
+    return ___lc_codepage_func();
+}
 
 std::string EncodeSetupLogText(std::wstring_view text, unsigned codePage) {
     text = UpToNull(text);
@@ -248,7 +250,8 @@ std::string EncodeSetupLogText(std::wstring_view text, unsigned codePage) {
     }
     if (size > 0) {
         out.resize(static_cast<std::size_t>(size));
-        size = ::WideCharToMultiByte(codePage, 0, text.data(), length, out.data(), size, defaultChar, nullptr);
+        size =
+            ::WideCharToMultiByte(codePage, 0, text.data(), length, out.data(), size, defaultChar, nullptr);
         out.resize(static_cast<std::size_t>(size > 0 ? size : 0));
         return out;
     }
@@ -294,8 +297,9 @@ void LogRunRecord(Severity severity, const std::wstring& text) {
     try {
         std::lock_guard<LogLock> hold(logLock);
         if (logFile == nullptr) return;
-        WriteToFile(logFile,
-                    FormatSetupLogLine(CurrentSetupLogStamp(), SetupLogLevelTag(severity), FileText(text)) + "\r\n");
+        WriteToFile(
+            logFile,
+            FormatSetupLogLine(CurrentSetupLogStamp(), SetupLogLevelTag(severity), FileText(text)) + "\r\n");
     } catch (...) {
         // A record that cannot be written is lost; the run goes on.
     }

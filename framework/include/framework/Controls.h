@@ -43,23 +43,32 @@ public:
     }
     int GetCount() const noexcept { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
     int GetCurSel() const noexcept { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
-    int SetCurSel(int index) noexcept { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+    int SetCurSel(int index) noexcept {
+        return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)));
+    }
     DWORD_PTR GetItemData(int index) const noexcept {
         return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index)));
     }
     int SetItemData(int index, DWORD_PTR data) noexcept {
-        return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+        return static_cast<int>(
+            SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
     }
     std::wstring GetLBText(int index) const;
 };
 
 class CProgressCtrl : public CWnd {
 public:
-    void SetRange32(int lower, int upper) noexcept { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
-    int SetPos(int position) noexcept { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
+    void SetRange32(int lower, int upper) noexcept {
+        SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper);
+    }
+    int SetPos(int position) noexcept {
+        return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position)));
+    }
     int GetPos() const noexcept { return static_cast<int>(SendMessage(PBM_GETPOS)); }
     // PBST_NORMAL, PBST_ERROR or PBST_PAUSED (progress bars of version 6).
-    int SetState(int state) noexcept { return static_cast<int>(SendMessage(PBM_SETSTATE, static_cast<WPARAM>(state))); }
+    int SetState(int state) noexcept {
+        return static_cast<int>(SendMessage(PBM_SETSTATE, static_cast<WPARAM>(state)));
+    }
 };
 
 }  // namespace fw

@@ -34,8 +34,8 @@ public:
     HWND UnsubclassWindow() noexcept;
 
     // Creates a child or popup window of a registered class and attaches it.
-    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, const RECT& rect,
-                  HWND parent, UINT id);
+    bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style,
+                  const RECT& rect, HWND parent, UINT id);
 
     // Called by the message loops before a message is dispatched to this
     // window or one of its children; true swallows the message.

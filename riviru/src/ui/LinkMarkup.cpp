@@ -77,7 +77,9 @@ std::wstring UnescapeRtfText(std::string_view escaped) {
 
 }  // namespace
 
-std::string ConvertLinkMarkup(std::string_view rtf) { return ConvertWith(rtf, kHyperlinkFieldFormat); }
+std::string ConvertLinkMarkup(std::string_view rtf) {
+    return ConvertWith(rtf, kHyperlinkFieldFormat);
+}
 
 std::string StripLinkMarkup(std::string_view rtf, std::vector<PlainLink>& links) {
     links.clear();
@@ -91,7 +93,8 @@ std::string StripLinkMarkup(std::string_view rtf, std::vector<PlainLink>& links)
                               static_cast<std::size_t>(group.second - group.first));
         };
         std::size_t rest = 0;
-        for (boost::wcregex_iterator it(begin, begin + wide.size(), EitherLinkPattern()), last; it != last; ++it) {
+        for (boost::wcregex_iterator it(begin, begin + wide.size(), EitherLinkPattern()), last; it != last;
+             ++it) {
             const auto& match = *it;
             const bool hash = match[1].matched;
             const std::string_view text = bytesOf(match[hash ? 1 : 3]);

@@ -28,7 +28,7 @@ namespace {
 // the names are enciphered instead of failing as a damaged archive would.
 Z7_CLASS_IMP_COM_2(NoPasswordOpenCallback, IArchiveOpenCallback, ICryptoGetTextPassword)
 public:
-    bool passwordWanted = false;
+bool passwordWanted = false;
 };
 
 Z7_COM7F_IMF(NoPasswordOpenCallback::SetTotal(const UInt64*, const UInt64*)) {
@@ -44,12 +44,12 @@ Z7_COM7F_IMF(NoPasswordOpenCallback::CryptoGetTextPassword(BSTR*)) {
 
 // Decodes without writing: no output stream, only the result of each entry.
 Z7_CLASS_IMP_COM_2(TestExtractCallback, IArchiveExtractCallback, ICryptoGetTextPassword)
-    Z7_IFACE_COM7_IMP(IProgress)
+Z7_IFACE_COM7_IMP(IProgress)
 public:
-    UInt32 current = 0;
-    Int32 firstFailure = NArchive::NExtract::NOperationResult::kOK;
-    UInt32 failedIndex = 0;
-    bool passwordWanted = false;
+UInt32 current = 0;
+Int32 firstFailure = NArchive::NExtract::NOperationResult::kOK;
+UInt32 failedIndex = 0;
+bool passwordWanted = false;
 };
 
 #pragma GCC diagnostic pop
@@ -87,7 +87,8 @@ std::string Utf8(const wchar_t* text) {
 
 std::string ItemPath(IInArchive* archive, UInt32 index) {
     NWindows::NCOM::CPropVariant prop;
-    if (archive->GetProperty(index, kpidPath, &prop) != S_OK || prop.vt != VT_BSTR) return "(entry " + std::to_string(index) + ")";
+    if (archive->GetProperty(index, kpidPath, &prop) != S_OK || prop.vt != VT_BSTR)
+        return "(entry " + std::to_string(index) + ")";
     std::string path = Utf8(prop.bstrVal);
     for (char& c : path) {
         if (c == '/') c = '\\';
@@ -97,7 +98,8 @@ std::string ItemPath(IInArchive* archive, UInt32 index) {
 
 bool BoolProperty(IInArchive* archive, UInt32 index, PROPID id) {
     NWindows::NCOM::CPropVariant prop;
-    return archive->GetProperty(index, id, &prop) == S_OK && prop.vt == VT_BOOL && prop.boolVal != VARIANT_FALSE;
+    return archive->GetProperty(index, id, &prop) == S_OK && prop.vt == VT_BOOL &&
+           prop.boolVal != VARIANT_FALSE;
 }
 
 std::uint64_t SizeProperty(IInArchive* archive, UInt32 index) {
@@ -138,8 +140,9 @@ OpenedArchive OpenArchive(const fs::path& file, std::uint64_t offset, std::uint6
     }
     if (hr == E_OUTOFMEMORY) throw PackError(file, "not enough memory to open the archive");
     if (hr != S_OK) {
-        throw PackError(file, "the 7z archive is damaged or cut short: the 7-Zip engine cannot open it "
-                              "(pack it again, or download it again)");
+        throw PackError(file,
+                        "the 7z archive is damaged or cut short: the 7-Zip engine cannot open it "
+                        "(pack it again, or download it again)");
     }
     const std::uint32_t errors = ArchiveFlags(opened.handler, kpidErrorFlags);
     const std::uint32_t warnings = ArchiveFlags(opened.handler, kpidWarningFlags);
@@ -172,8 +175,9 @@ ArchiveListing ListArchive(const fs::path& file, std::uint64_t offset, std::uint
         }
     }
     if (listing.physicalSize > size) {
-        throw PackError(file, "the 7z archive is cut short: it needs " + std::to_string(listing.physicalSize) +
-                                  " bytes, " + std::to_string(size) + " are there");
+        throw PackError(file, "the 7z archive is cut short: it needs " +
+                                  std::to_string(listing.physicalSize) + " bytes, " + std::to_string(size) +
+                                  " are there");
     }
     {
         NWindows::NCOM::CPropVariant prop;
@@ -214,12 +218,14 @@ bool TestArchive(const fs::path& file, std::uint64_t offset, std::uint64_t size)
     if (callbackSpec->passwordWanted) return false;
     using namespace NArchive::NExtract::NOperationResult;
     if (callbackSpec->firstFailure != kOK) {
-        const char* what = callbackSpec->firstFailure == kUnsupportedMethod ? "uses a method this engine cannot decode"
-                           : callbackSpec->firstFailure == kCRCError       ? "fails its checksum"
-                           : callbackSpec->firstFailure == kUnexpectedEnd  ? "is cut short"
-                                                                           : "is damaged";
-        throw PackError(file, "the 7z archive's entry " + ItemPath(opened.handler, callbackSpec->failedIndex) + " " +
-                                  what + " (pack it again)");
+        const char* what = callbackSpec->firstFailure == kUnsupportedMethod
+                               ? "uses a method this engine cannot decode"
+                           : callbackSpec->firstFailure == kCRCError      ? "fails its checksum"
+                           : callbackSpec->firstFailure == kUnexpectedEnd ? "is cut short"
+                                                                          : "is damaged";
+        throw PackError(file, "the 7z archive's entry " +
+                                  ItemPath(opened.handler, callbackSpec->failedIndex) + " " + what +
+                                  " (pack it again)");
     }
     if (hr == E_OUTOFMEMORY) throw PackError(file, "not enough memory to test the archive");
     if (hr != S_OK) throw PackError(file, "the 7z archive's data is damaged (pack it again)");
@@ -230,9 +236,9 @@ std::string DescribeMethod(const std::string& method) {
     static const struct {
         const char* id;
         const char* name;
-    } kKnown[] = {{"040108", "Deflate"},  {"040109", "Deflate64"}, {"040202", "BZip2"},
-                  {"04F71101", "ZSTD"},   {"04F71102", "Brotli"},  {"04F71104", "LZ4"},
-                  {"04F71105", "LZ5"},    {"04F71106", "Lizard"},  {"030401", "PPMD"},
+    } kKnown[] = {{"040108", "Deflate"}, {"040109", "Deflate64"}, {"040202", "BZip2"},
+                  {"04F71101", "ZSTD"},  {"04F71102", "Brotli"},  {"04F71104", "LZ4"},
+                  {"04F71105", "LZ5"},   {"04F71106", "Lizard"},  {"030401", "PPMD"},
                   {"06F10701", "7zAES"}};
     for (const auto& known : kKnown) {
         if (method == known.id) return std::string(known.name) + " (method id " + method + ")";

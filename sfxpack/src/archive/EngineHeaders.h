@@ -9,8 +9,8 @@
 #include <ole2.h>
 #endif
 
+#include "7zip/Archive/IArchive.h"
+#include "7zip/IStream.h"
 #include "Common/MyCom.h"
 #include "Common/MyString.h"
 #include "Windows/PropVariant.h"
-#include "7zip/IStream.h"
-#include "7zip/Archive/IArchive.h"

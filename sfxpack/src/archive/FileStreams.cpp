@@ -25,12 +25,19 @@ HRESULT NewPosition(std::uint64_t current, std::uint64_t end, Int64 offset, UInt
                     std::uint64_t& result) noexcept {
     std::uint64_t base = 0;
     switch (origin) {
-        case STREAM_SEEK_SET: break;
-        case STREAM_SEEK_CUR: base = current; break;
-        case STREAM_SEEK_END: base = end; break;
-        default: return STG_E_INVALIDFUNCTION;
+        case STREAM_SEEK_SET:
+            break;
+        case STREAM_SEEK_CUR:
+            base = current;
+            break;
+        case STREAM_SEEK_END:
+            base = end;
+            break;
+        default:
+            return STG_E_INVALIDFUNCTION;
     }
-    if (offset < 0 && base < static_cast<std::uint64_t>(-(offset + 1)) + 1) return HRESULT_WIN32_ERROR_NEGATIVE_SEEK;
+    if (offset < 0 && base < static_cast<std::uint64_t>(-(offset + 1)) + 1)
+        return HRESULT_WIN32_ERROR_NEGATIVE_SEEK;
     result = base + static_cast<std::uint64_t>(offset);
     return S_OK;
 }
@@ -120,8 +127,8 @@ Z7_COM7F_IMF(FileOutStream::Seek(Int64 offset, UInt32 seekOrigin, UInt64* newPos
 #endif
     if (current < 0 || end < 0) return LastIoError();
     std::uint64_t target = 0;
-    RINOK(NewPosition(static_cast<std::uint64_t>(current), static_cast<std::uint64_t>(end), offset, seekOrigin,
-                      target))
+    RINOK(NewPosition(static_cast<std::uint64_t>(current), static_cast<std::uint64_t>(end), offset,
+                      seekOrigin, target))
     if (!SeekTo(file_, target)) return LastIoError();
     if (newPosition != nullptr) *newPosition = target;
     return S_OK;

@@ -69,7 +69,8 @@ std::optional<std::string> WindowsNameProblem(const std::wstring& name) {
             return std::string("holds '") + static_cast<char>(c) + "', which Windows does not allow in names";
         }
     }
-    if (name.back() == L' ' || name.back() == L'.') return "ends with a space or a dot, which Windows removes";
+    if (name.back() == L' ' || name.back() == L'.')
+        return "ends with a space or a dot, which Windows removes";
     std::wstring stem = name.substr(0, name.find(L'.'));
     while (!stem.empty() && stem.back() == L' ') stem.pop_back();
     for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
@@ -99,8 +100,9 @@ void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vecto
         children.push_back(it->path());
     }
     if (ec) throw PackError(folder, "cannot list the folder: " + ec.message());
-    std::sort(children.begin(), children.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+    std::sort(children.begin(), children.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().native() < b.filename().native();
+    });
 
     std::map<std::wstring, fs::path> seen;  // folded name -> first path
     for (const fs::path& child : children) {
@@ -125,7 +127,8 @@ void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vecto
         item.modified = ModificationTime(child);
         if (fs::is_directory(status)) {
             if (fs::is_symlink(linkStatus)) {
-                throw PackError(child, "is a link to a folder; the stub cannot make links: copy the folder in");
+                throw PackError(child,
+                                "is a link to a folder; the stub cannot make links: copy the folder in");
             }
             item.isFolder = true;
             items.push_back(item);
@@ -148,10 +151,14 @@ std::wstring SizeText(std::uint64_t bytes) {
 std::wstring MethodText(const PackOptions& options) {
     switch (options.method) {
         case PackMethod::Lzma2:
-            return options.blockSize == 0 ? std::wstring(L"LZMA2") : L"LZMA2:c=" + SizeText(options.blockSize);
-        case PackMethod::Lzma: return L"LZMA";
-        case PackMethod::Ppmd: return L"PPMd";
-        case PackMethod::Copy: return L"Copy";
+            return options.blockSize == 0 ? std::wstring(L"LZMA2")
+                                          : L"LZMA2:c=" + SizeText(options.blockSize);
+        case PackMethod::Lzma:
+            return L"LZMA";
+        case PackMethod::Ppmd:
+            return L"PPMd";
+        case PackMethod::Copy:
+            return L"Copy";
     }
     return L"LZMA2";
 }
@@ -164,25 +171,29 @@ std::wstring MethodText(const PackOptions& options) {
 // Feeds the items to the 7z writer: their names, times and bytes, and
 // passes the engine's progress on.
 Z7_CLASS_IMP_COM_2(FolderUpdateCallback, IArchiveUpdateCallback, IArchiveUpdateCallbackFile)
-    Z7_IFACE_COM7_IMP(IProgress)
+Z7_IFACE_COM7_IMP(IProgress)
 
 public:
-    FolderUpdateCallback(const std::vector<FolderItem>& items, std::optional<std::uint64_t> timeLimit,
-                         PackProgress* progress)
-        : items_(items), timeLimit_(timeLimit), progress_(progress) {}
+FolderUpdateCallback(const std::vector<FolderItem>& items, std::optional<std::uint64_t> timeLimit,
+                     PackProgress* progress)
+    : items_(items), timeLimit_(timeLimit), progress_(progress) {}
 
-    // The file whose reading failed, and why; empty when none did.
-    const std::string& ReadProblem() const noexcept { return readProblem_; }
-    const fs::path& ReadProblemFile() const noexcept { return readProblemFile_; }
+// The file whose reading failed, and why; empty when none did.
+const std::string& ReadProblem() const noexcept {
+    return readProblem_;
+}
+const fs::path& ReadProblemFile() const noexcept {
+    return readProblemFile_;
+}
 
 private:
-    HRESULT OpenItem(UInt32 index, ISequentialInStream** inStream);
+HRESULT OpenItem(UInt32 index, ISequentialInStream** inStream);
 
-    const std::vector<FolderItem>& items_;
-    std::optional<std::uint64_t> timeLimit_;
-    PackProgress* progress_;
-    std::string readProblem_;
-    fs::path readProblemFile_;
+const std::vector<FolderItem>& items_;
+std::optional<std::uint64_t> timeLimit_;
+PackProgress* progress_;
+std::string readProblem_;
+fs::path readProblemFile_;
 };
 
 #pragma GCC diagnostic pop
@@ -210,9 +221,15 @@ Z7_COM7F_IMF(FolderUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROP
     const FolderItem& item = items_[index];
     NWindows::NCOM::CPropVariant prop;
     switch (propID) {
-        case kpidPath: prop = item.name.c_str(); break;
-        case kpidIsDir: prop = item.isFolder; break;
-        case kpidSize: prop = static_cast<UInt64>(item.size); break;
+        case kpidPath:
+            prop = item.name.c_str();
+            break;
+        case kpidIsDir:
+            prop = item.isFolder;
+            break;
+        case kpidSize:
+            prop = static_cast<UInt64>(item.size);
+            break;
         case kpidAttrib:
             prop = static_cast<UInt32>(item.isFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
             break;
@@ -227,8 +244,11 @@ Z7_COM7F_IMF(FolderUpdateCallback::GetProperty(UInt32 index, PROPID propID, PROP
             }
             break;
         }
-        case kpidIsAnti: prop = false; break;
-        default: break;
+        case kpidIsAnti:
+            prop = false;
+            break;
+        default:
+            break;
     }
     prop.Detach(value);
     return S_OK;
@@ -273,7 +293,8 @@ void SetProperties(IUnknown* handler, const PackOptions& options, const fs::path
     CMyComPtr<ISetProperties> setProperties;
     handler->QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(&setProperties));
     if (!setProperties) throw PackError(archive, "the 7z writer takes no settings");
-    const unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<const wchar_t*> names;
     std::vector<NWindows::NCOM::CPropVariant> values;
     const std::wstring method = MethodText(options);
@@ -295,16 +316,21 @@ void SetProperties(IUnknown* handler, const PackOptions& options, const fs::path
     }
     const HRESULT hr =
         setProperties->SetProperties(names.data(), values.data(), static_cast<UInt32>(names.size()));
-    if (hr != S_OK) throw PackError(archive, "the 7z writer refused the packing settings (method " +
-                                                 riviru::EncodeUtf8(method) + ")");
+    if (hr != S_OK)
+        throw PackError(archive, "the 7z writer refused the packing settings (method " +
+                                     riviru::EncodeUtf8(method) + ")");
 }
 
 std::string EngineErrorText(HRESULT hr) {
     switch (hr) {
-        case E_OUTOFMEMORY: return "not enough memory (try a lower --level or fewer --threads)";
-        case E_ABORT: return "stopped";
-        case E_INVALIDARG: return "the engine refused an argument";
-        default: break;
+        case E_OUTOFMEMORY:
+            return "not enough memory (try a lower --level or fewer --threads)";
+        case E_ABORT:
+            return "stopped";
+        case E_INVALIDARG:
+            return "the engine refused an argument";
+        default:
+            break;
     }
     char text[64];
     std::snprintf(text, sizeof text, "the engine failed with 0x%08X", static_cast<unsigned>(hr));
@@ -335,15 +361,17 @@ ArchiveSummary WriteFolderArchive(const fs::path& dir, const fs::path& archive, 
     errno = 0;
     std::FILE* file = OpenFile(archive, "wb");
     if (file == nullptr) {
-        throw PackError(archive, std::string("cannot create the archive: ") + std::strerror(errno != 0 ? errno : EIO));
+        throw PackError(archive,
+                        std::string("cannot create the archive: ") + std::strerror(errno != 0 ? errno : EIO));
     }
     auto* outStreamSpec = new FileOutStream(file);
     CMyComPtr<ISequentialOutStream> outStream = outStreamSpec;
     auto* callbackSpec = new FolderUpdateCallback(
-        items, options.timeLimit ? std::optional<std::uint64_t>(kUnixEpochAsFileTime +
-                                                                static_cast<std::uint64_t>(*options.timeLimit) *
-                                                                    10000000ull)
-                                 : std::nullopt,
+        items,
+        options.timeLimit
+            ? std::optional<std::uint64_t>(kUnixEpochAsFileTime +
+                                           static_cast<std::uint64_t>(*options.timeLimit) * 10000000ull)
+            : std::nullopt,
         progress);
     CMyComPtr<IArchiveUpdateCallback> callback = callbackSpec;
     const HRESULT hr = handler->UpdateItems(outStream, static_cast<UInt32>(items.size()), callback);

@@ -8,7 +8,7 @@
 namespace sfx {
 
 inline constexpr std::array<std::string_view, 17> kDecoderMethods = {
-    "Copy", "LZMA", "LZMA2", "PPMD", "BCJ", "BCJ2", "ARM64", "ARM", "ARMT",
-    "PPC",  "SPARC", "IA64", "RISCV", "Delta", "Swap2", "Swap4", "7zAES"};
+    "Copy", "LZMA",  "LZMA2", "PPMD",  "BCJ",   "BCJ2",  "ARM64", "ARM",  "ARMT",
+    "PPC",  "SPARC", "IA64",  "RISCV", "Delta", "Swap2", "Swap4", "7zAES"};
 
 }  // namespace sfx

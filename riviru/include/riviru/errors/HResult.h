@@ -16,15 +16,16 @@ static_assert(sizeof(HResult) == 4, "an HRESULT has 32 bits");
 // A Windows error code e becomes 0x80070000 + (e & 0xFFFF); 0 and values that
 // are already negative (HRESULTs) pass through unchanged.
 constexpr HResult HResultFromWin32(std::uint32_t error) noexcept {
-    return static_cast<std::int32_t>(error) <= 0
-               ? static_cast<HResult>(error)
-               : static_cast<HResult>(0x80070000u | (error & 0xFFFFu));
+    return static_cast<std::int32_t>(error) <= 0 ? static_cast<HResult>(error)
+                                                 : static_cast<HResult>(0x80070000u | (error & 0xFFFFu));
 }
 
-constexpr bool Failed(HResult hr) noexcept { return hr < 0; }
+constexpr bool Failed(HResult hr) noexcept {
+    return hr < 0;
+}
 
 // The HRESULTs the system names, by their Windows names.
-inline constexpr HResult kOk = 0;                                           // S_OK
+inline constexpr HResult kOk = 0;                                          // S_OK
 inline constexpr HResult kNotImpl = static_cast<HResult>(0x80004001u);     // E_NOTIMPL
 inline constexpr HResult kAbort = static_cast<HResult>(0x80004004u);       // E_ABORT
 inline constexpr HResult kFail = static_cast<HResult>(0x80004005u);        // E_FAIL

@@ -20,7 +20,9 @@ namespace riviru {
 wchar_t FoldCase(wchar_t unit) noexcept;
 
 // Narrow strings fold ASCII letters only.
-inline char FoldCase(char unit) noexcept { return AsciiToLower(unit); }
+inline char FoldCase(char unit) noexcept {
+    return AsciiToLower(unit);
+}
 
 // <0, 0 or >0 as a is before, equal to or after b, ignoring case. Folded units
 // are compared as unsigned 16-bit (or 8-bit) values, so the order is the same

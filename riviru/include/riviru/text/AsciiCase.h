@@ -12,7 +12,8 @@ namespace riviru {
 // A..Z to a..z; every other unit unchanged.
 template <class CharT>
 constexpr CharT AsciiToLower(CharT unit) noexcept {
-    return (unit >= CharT('A') && unit <= CharT('Z')) ? static_cast<CharT>(unit - CharT('A') + CharT('a')) : unit;
+    return (unit >= CharT('A') && unit <= CharT('Z')) ? static_cast<CharT>(unit - CharT('A') + CharT('a'))
+                                                      : unit;
 }
 
 // text with A..Z as a..z.
@@ -23,12 +24,17 @@ std::basic_string<CharT> AsciiLower(std::basic_string_view<CharT> text) {
     return lower;
 }
 
-inline std::string AsciiLower(std::string_view text) { return AsciiLower<char>(text); }
-inline std::wstring AsciiLower(std::wstring_view text) { return AsciiLower<wchar_t>(text); }
+inline std::string AsciiLower(std::string_view text) {
+    return AsciiLower<char>(text);
+}
+inline std::wstring AsciiLower(std::wstring_view text) {
+    return AsciiLower<wchar_t>(text);
+}
 
 // Whether a and b are equal when A..Z count as a..z.
 template <class CharT>
-constexpr bool AsciiEqualsIgnoreCase(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b) noexcept {
+constexpr bool AsciiEqualsIgnoreCase(std::basic_string_view<CharT> a,
+                                     std::basic_string_view<CharT> b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;

@@ -13,7 +13,8 @@ namespace riviru::win::theme {
 BOOL IsThemeActive() noexcept;
 HTHEME OpenThemeData(HWND window, LPCWSTR classList) noexcept;
 HRESULT CloseThemeData(HTHEME theme) noexcept;
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip) noexcept;
+HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
+                            const RECT* clip) noexcept;
 HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect) noexcept;
 BOOL IsThemeBackgroundPartiallyTransparent(HTHEME theme, int part, int state) noexcept;
 HRESULT GetThemeInt(HTHEME theme, int part, int state, int property, int* value) noexcept;

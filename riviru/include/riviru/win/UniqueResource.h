@@ -116,11 +116,11 @@ struct theme {
 };
 }  // namespace traits
 
-using unique_file = unique_resource<traits::file>;        // CreateFileW
-using unique_find = unique_resource<traits::find>;        // FindFirstFileW
-using unique_handle = unique_resource<traits::kernel>;    // events, mappings, threads, processes
-using unique_view = unique_resource<traits::view>;        // MapViewOfFile
-using unique_module = unique_resource<traits::module>;    // LoadLibraryW
+using unique_file = unique_resource<traits::file>;      // CreateFileW
+using unique_find = unique_resource<traits::find>;      // FindFirstFileW
+using unique_handle = unique_resource<traits::kernel>;  // events, mappings, threads, processes
+using unique_view = unique_resource<traits::view>;      // MapViewOfFile
+using unique_module = unique_resource<traits::module>;  // LoadLibraryW
 using unique_gdi = unique_resource<traits::gdi_object>;
 using unique_font = unique_resource<traits::font>;
 using unique_brush = unique_resource<traits::brush>;
@@ -138,7 +138,9 @@ class com_ptr {
 public:
     com_ptr() noexcept = default;
     explicit com_ptr(T* p) noexcept : p_(p) {}  // takes over a reference
-    com_ptr(const com_ptr& o) noexcept : p_(o.p_) { if (p_) p_->AddRef(); }
+    com_ptr(const com_ptr& o) noexcept : p_(o.p_) {
+        if (p_) p_->AddRef();
+    }
     com_ptr(com_ptr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     com_ptr& operator=(com_ptr o) noexcept {
         std::swap(p_, o.p_);

@@ -20,9 +20,9 @@ constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
 constexpr NTSTATUS kNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 // Opens never follow a link at the last part of the name; handles are used
 // synchronously; the backup intent lets a folder be opened as well as a file.
-constexpr ULONG kOpenReparsePoint = 0x00200000;   // FILE_OPEN_REPARSE_POINT
-constexpr ULONG kSynchronousIo = 0x00000020;      // FILE_SYNCHRONOUS_IO_NONALERT
-constexpr ULONG kOpenForBackup = 0x00004000;      // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kOpenReparsePoint = 0x00200000;  // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kSynchronousIo = 0x00000020;     // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kOpenForBackup = 0x00004000;     // FILE_OPEN_FOR_BACKUP_INTENT
 constexpr ULONG kOpenOptions = kOpenReparsePoint | kSynchronousIo | kOpenForBackup;
 constexpr ULONG kDirectoryFile = 0x00000001;  // FILE_DIRECTORY_FILE
 constexpr ULONG kCreateNew = 2;               // FILE_CREATE
@@ -43,8 +43,9 @@ UNICODE_STRING CountedString(const std::wstring& text) noexcept {
     return counted;
 }
 
-DWORD OpenOrCreate(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                   ULONG options, PSECURITY_DESCRIPTOR descriptor, win::unique_handle& result) {
+DWORD OpenOrCreate(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                   ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor,
+                   win::unique_handle& result) {
     result.reset();
     if (!IsSinglePart(name)) return ERROR_INVALID_NAME;
     UNICODE_STRING counted = CountedString(name);
@@ -105,9 +106,10 @@ bool ListFolder(HANDLE folder, std::vector<FolderEntry>& entries) {
     std::vector<ULONGLONG> buffer(kListingBufferBytes / sizeof(ULONGLONG));
     for (bool first = true;; first = false) {
         IO_STATUS_BLOCK status{};
-        const NTSTATUS code = ::NtQueryDirectoryFile(
-            folder, nullptr, nullptr, nullptr, &status, buffer.data(), static_cast<ULONG>(kListingBufferBytes),
-            FileIdBothDirectoryInformation, FALSE, nullptr, first ? TRUE : FALSE);
+        const NTSTATUS code =
+            ::NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &status, buffer.data(),
+                                   static_cast<ULONG>(kListingBufferBytes), FileIdBothDirectoryInformation,
+                                   FALSE, nullptr, first ? TRUE : FALSE);
         if (code == kNoMoreFiles || (first && code == kNoSuchFile)) return true;
         if (!NT_SUCCESS(code)) return FailWith(code);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
@@ -140,14 +142,14 @@ bool FindInFolder(HANDLE folder, const std::wstring& name, FolderEntry& entry) {
                        kSynchronousIo | kOpenForBackup | kDirectoryFile, nullptr, 0);
     if (!NT_SUCCESS(openCode)) return FailWith(openCode);
     const win::unique_handle search(handle);
-    std::vector<ULONGLONG> buffer((sizeof(FILE_ID_BOTH_DIR_INFO) + name.size() * sizeof(wchar_t)) /
-                                      sizeof(ULONGLONG) +
-                                  8);
+    std::vector<ULONGLONG> buffer(
+        (sizeof(FILE_ID_BOTH_DIR_INFO) + name.size() * sizeof(wchar_t)) / sizeof(ULONGLONG) + 8);
     UNICODE_STRING pattern = CountedString(name);
     IO_STATUS_BLOCK status{};
-    const NTSTATUS code = ::NtQueryDirectoryFile(search.get(), nullptr, nullptr, nullptr, &status, buffer.data(),
-                                                 static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)),
-                                                 FileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
+    const NTSTATUS code =
+        ::NtQueryDirectoryFile(search.get(), nullptr, nullptr, nullptr, &status, buffer.data(),
+                               static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG)),
+                               FileIdBothDirectoryInformation, TRUE, &pattern, TRUE);
     if (code == kNoMoreFiles) return FailWith(kNoSuchFile);
     if (!NT_SUCCESS(code)) return FailWith(code);
     entry = EntryFrom(*reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data()));
@@ -157,7 +159,8 @@ bool FindInFolder(HANDLE folder, const std::wstring& name, FolderEntry& entry) {
 bool DeleteByHandle(HANDLE handle) noexcept {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) !=
+           FALSE;
 }
 
 std::wstring FinalPathOf(HANDLE handle) {

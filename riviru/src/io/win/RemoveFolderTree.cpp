@@ -132,9 +132,9 @@ bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags) {
         (listed != INVALID_FILE_ATTRIBUTES && !IsLink(listed) ? FILE_LIST_DIRECTORY : 0);
     // No delete sharing: the folder cannot be renamed or replaced while its
     // contents go.
-    const win::unique_file root(::CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                              nullptr, OPEN_EXISTING,
-                                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const win::unique_file root(
+        ::CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!root) return false;
     FolderRemover remover(flags);
     HandleFacts facts;

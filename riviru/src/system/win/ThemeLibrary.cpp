@@ -15,8 +15,9 @@ HMODULE Library() noexcept {
 template <typename Function>
 Function Lookup(const char* name) noexcept {
     HMODULE library = Library();
-    return library == nullptr ? nullptr
-                              : reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+    return library == nullptr
+               ? nullptr
+               : reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
 }
 
 }  // namespace
@@ -36,14 +37,16 @@ HRESULT CloseThemeData(HTHEME theme) noexcept {
     return function != nullptr ? function(theme) : E_NOTIMPL;
 }
 
-HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip) noexcept {
+HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
+                            const RECT* clip) noexcept {
     static const auto function =
         Lookup<HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, const RECT*)>("DrawThemeBackground");
     return function != nullptr ? function(theme, dc, part, state, rect, clip) : E_NOTIMPL;
 }
 
 HRESULT DrawThemeParentBackground(HWND window, HDC dc, const RECT* rect) noexcept {
-    static const auto function = Lookup<HRESULT(WINAPI*)(HWND, HDC, const RECT*)>("DrawThemeParentBackground");
+    static const auto function =
+        Lookup<HRESULT(WINAPI*)(HWND, HDC, const RECT*)>("DrawThemeParentBackground");
     return function != nullptr ? function(window, dc, rect) : E_NOTIMPL;
 }
 

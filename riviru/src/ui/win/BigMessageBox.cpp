@@ -7,10 +7,10 @@
 #include "framework/Gdi.h"
 #include "framework/WinApp.h"
 #include "riviru/ui/DialogTemplateBuilder.h"
-#include "riviru/ui/win/FlashRule.h"
 #include "riviru/ui/LibraryMessages.h"
 #include "riviru/ui/MessageBoxLayout.h"
 #include "riviru/ui/RtfText.h"
+#include "riviru/ui/win/FlashRule.h"
 
 namespace fw {
 // The box's message to itself carries nothing.

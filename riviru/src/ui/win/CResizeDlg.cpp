@@ -1,5 +1,5 @@
-#include "riviru/win/ThemeLibrary.h"
 #include "riviru/ui/win/CResizeDlg.h"
+#include "riviru/win/ThemeLibrary.h"
 #include "riviru/win/UniqueResource.h"
 
 #include <uxtheme.h>
@@ -51,8 +51,8 @@ void CResizeDlg::DrawGrip(HDC dc) const noexcept {
     RECT cell = GripCellOf(GetClientRect());
     if (win::theme::IsThemeActive()) {
         const win::unique_theme theme(win::theme::OpenThemeData(m_hWnd, L"SCROLLBAR"));
-        if (theme && SUCCEEDED(win::theme::DrawThemeBackground(theme.get(), dc, kSizeBoxPart, kHalfBottomRightState,
-                                                               &cell, nullptr))) {
+        if (theme && SUCCEEDED(win::theme::DrawThemeBackground(theme.get(), dc, kSizeBoxPart,
+                                                               kHalfBottomRightState, &cell, nullptr))) {
             return;
         }
     }

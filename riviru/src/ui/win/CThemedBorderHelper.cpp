@@ -1,5 +1,5 @@
-#include "riviru/win/ThemeLibrary.h"
 #include "riviru/ui/win/CThemedBorderHelper.h"
+#include "riviru/win/ThemeLibrary.h"
 
 #include <commctrl.h>
 
@@ -130,7 +130,8 @@ void CThemedBorderHelper::RepaintFrame(bool now) const noexcept {
 void CThemedBorderHelper::OnNcCalcSize(bool, RECT* proposed) {
     HWND window = GetAttachedWindow();
     int border = 0;
-    if (FAILED(win::theme::GetThemeInt(theme_.get(), part_, normalState_, kBorderSizeProperty, &border))) border = 0;
+    if (FAILED(win::theme::GetThemeInt(theme_.get(), part_, normalState_, kBorderSizeProperty, &border)))
+        border = 0;
     const int inset = border + DpiScale(fw::WindowDpiX(window)).Scale(1);
     if (proposed == nullptr) return;
     ::InflateRect(proposed, -inset, -inset);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "framework/WinApp.h"
-#include "riviru/ui/win/BigMessageBox.h"
 #include "riviru/ui/MessageBoxButtonSet.h"
+#include "riviru/ui/win/BigMessageBox.h"
 
 namespace riviru {
 

@@ -10,10 +10,14 @@ namespace {
 // The system tells subclasses apart by procedure and id, and all hooks share
 // one procedure: each hook's id is its own address, so a second hook on the
 // same window is added beside the first instead of replacing it.
-UINT_PTR SubclassId(const WndSubClass* hook) noexcept { return reinterpret_cast<UINT_PTR>(hook); }
+UINT_PTR SubclassId(const WndSubClass* hook) noexcept {
+    return reinterpret_cast<UINT_PTR>(hook);
+}
 }  // namespace
 
-WndSubClass::~WndSubClass() { Detach(); }
+WndSubClass::~WndSubClass() {
+    Detach();
+}
 
 bool WndSubClass::Attach(HWND window) {
     if (window_ != nullptr || window == nullptr) return false;
@@ -35,8 +39,8 @@ LRESULT WndSubClass::DefaultProc(HWND window, UINT message, WPARAM wParam, LPARA
     return ::DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK WndSubClass::SharedHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                             DWORD_PTR reference) {
+LRESULT CALLBACK WndSubClass::SharedHookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                             UINT_PTR, DWORD_PTR reference) {
     auto* self = reinterpret_cast<WndSubClass*>(reference);
     LRESULT result = 0;
     bool handled = false;

@@ -18,10 +18,10 @@
 #include "framework/Controls.h"
 #include "riviru/shell/ScaledIcon.h"
 #include "riviru/ui/BigMessageBoxFlags.h"
-#include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/ui/MessageBoxButton.h"
 #include "riviru/ui/MessageBoxIcon.h"
 #include "riviru/ui/MessageBoxMetrics.h"
+#include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/ui/win/RichEditCtrlEx.h"
 
 namespace riviru {

@@ -6,8 +6,8 @@
 #pragma once
 #include <windows.h>
 
-#include "riviru/ui/win/CResizeDlg.h"
 #include "riviru/ui/DialogColors.h"
+#include "riviru/ui/win/CResizeDlg.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace riviru {

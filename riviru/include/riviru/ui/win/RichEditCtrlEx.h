@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "framework/RichEditCtrl.h"
-#include "riviru/ui/win/CThemedBorderHelper.h"
 #include "riviru/ui/LinkMarkup.h"
+#include "riviru/ui/win/CThemedBorderHelper.h"
 
 namespace riviru {
 
