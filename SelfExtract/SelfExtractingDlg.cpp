@@ -183,7 +183,7 @@ LRESULT CSelfExtractingDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-LRESULT CSelfExtractingDlg::OnWindowPosChanged(const WINDOWPOS* position) {
+inline LRESULT CSelfExtractingDlg::OnWindowPosChanged(const WINDOWPOS* position) {
     const LRESULT result = Default();
     if ((position->flags & SWP_SHOWWINDOW) != 0 && !started) {
         started = true;
@@ -192,22 +192,22 @@ LRESULT CSelfExtractingDlg::OnWindowPosChanged(const WINDOWPOS* position) {
     return result;
 }
 
-void CSelfExtractingDlg::OnHide() {
+inline void CSelfExtractingDlg::OnHide() {
     ShowWindow(SW_HIDE);
 }
 
-void CSelfExtractingDlg::OnProgress(int perMille) {
+inline void CSelfExtractingDlg::OnProgress(int perMille) {
     // Release the worker first: it goes on unpacking while the window is
     // being updated.
     ::ReplyMessage(0);
     SetProgress(perMille);
 }
 
-void CSelfExtractingDlg::OnDeleting() {
+inline void CSelfExtractingDlg::OnDeleting() {
     SetStatusText(strings.GetString(L"DeletingTempFiles"));
 }
 
-void CSelfExtractingDlg::OnExtractCancelled() {
+inline void CSelfExtractingDlg::OnExtractCancelled() {
     resultCode = kCancelledExitCode;
     EndDialog(IDCANCEL);
 }
@@ -348,7 +348,7 @@ void CSelfExtractingDlg::LaunchSetup() {
     setupThread.Begin(info);
 }
 
-void CSelfExtractingDlg::OnSetupDone(std::uint32_t code, bool setupRan) {
+inline void CSelfExtractingDlg::OnSetupDone(std::uint32_t code, bool setupRan) {
     if (setupRan) {
         resultCode = static_cast<std::int32_t>(code);
     } else if (code == kUserRefusedStart) {

@@ -58,17 +58,17 @@ private:
     // The handlers of WindowProc: the workers' messages (SfxMessages.h),
     // the first showing, which starts the run, and the taskbar button.
     void OnStart();
-    void OnHide();
-    void OnProgress(int perMille);
-    void OnDeleting();
+    inline void OnHide();
+    inline void OnProgress(int perMille);
+    inline void OnDeleting();
     void OnExtractError(const ExtractionError& error);
     void OnExtractFailed();
-    void OnExtractCancelled();
+    inline void OnExtractCancelled();
     void OnExtractDone();
-    void OnSetupDone(std::uint32_t code, bool setupRan);
+    inline void OnSetupDone(std::uint32_t code, bool setupRan);
     sfx::OverwriteAnswer OnAskOverwrite(const wchar_t* existingPath);
     LRESULT OnAskPassword(wchar_t* buffer, size_t capacity);
-    LRESULT OnWindowPosChanged(const WINDOWPOS* position);
+    inline LRESULT OnWindowPosChanged(const WINDOWPOS* position);
     void OnTaskbarButtonCreated();
 
     void LaunchSetup();

@@ -19,6 +19,10 @@
 // Default() or its base class's handler. The application's own messages get
 // a specialisation of MessageArgs beside their definitions; a message value
 // is specialised once in the whole program.
+//
+// A handler that only its own WindowProc calls is declared inline and defined
+// in the window's source file: it is compiled into the procedure and costs
+// the stub no function of its own (code and unwind record).
 #pragma once
 #include <windows.h>
 

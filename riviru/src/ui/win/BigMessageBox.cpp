@@ -290,14 +290,14 @@ LRESULT CBigMessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void CBigMessageBox::OnSize(UINT type, SIZE size) {
+inline void CBigMessageBox::OnSize(UINT type, SIZE size) {
     CVistaDialog::OnSize(type, size);
     if ((type == SIZE_RESTORED || type == SIZE_MAXIMIZED) && textControl_.GetSafeHwnd() != nullptr) {
         textControl_.SetMargins(EC_RIGHTMARGIN, 0, metrics_.marginX);
     }
 }
 
-LRESULT CBigMessageBox::OnThemeChanged() {
+inline LRESULT CBigMessageBox::OnThemeChanged() {
     const LRESULT result = CVistaDialog::OnThemeChanged();
     if (textControl_.GetSafeHwnd() != nullptr) {
         textControl_.SetBackgroundColor(GetContentColor());
@@ -307,7 +307,7 @@ LRESULT CBigMessageBox::OnThemeChanged() {
     return result;
 }
 
-LRESULT CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
+inline LRESULT CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
     const LRESULT result = Default();
     if (position == nullptr || (position->flags & SWP_SHOWWINDOW) == 0 || shown_) return result;
     shown_ = true;
@@ -315,7 +315,7 @@ LRESULT CBigMessageBox::OnWindowPosChanged(const WINDOWPOS* position) {
     return result;
 }
 
-void CBigMessageBox::OnShown() {
+inline void CBigMessageBox::OnShown() {
     if ((flags_ & Flash) != 0) FlashInBackground(m_hWnd);
 }
 

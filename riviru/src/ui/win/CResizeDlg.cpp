@@ -79,7 +79,7 @@ BOOL CResizeDlg::OnEraseBkgnd(HDC dc) {
     return TRUE;
 }
 
-LRESULT CResizeDlg::OnNcHitTest(POINT screen) {
+inline LRESULT CResizeDlg::OnNcHitTest(POINT screen) {
     if (HasGrip()) {
         POINT p = screen;
         if (::ScreenToClient(m_hWnd, &p)) {

@@ -127,7 +127,7 @@ void CThemedBorderHelper::RepaintFrame(bool now) const noexcept {
     }
 }
 
-void CThemedBorderHelper::OnNcCalcSize(bool, RECT* proposed) {
+inline void CThemedBorderHelper::OnNcCalcSize(bool, RECT* proposed) {
     HWND window = GetAttachedWindow();
     int border = 0;
     if (FAILED(win::theme::GetThemeInt(theme_.get(), part_, normalState_, kBorderSizeProperty, &border)))
@@ -138,7 +138,7 @@ void CThemedBorderHelper::OnNcCalcSize(bool, RECT* proposed) {
     borderInsets_ = RECT{inset, inset, inset, inset};
 }
 
-void CThemedBorderHelper::OnNcPaint(HRGN) {
+inline void CThemedBorderHelper::OnNcPaint(HRGN) {
     if (!PaintsBorder()) return;
     HWND window = GetAttachedWindow();
     fw::CWindowDC dc(window);

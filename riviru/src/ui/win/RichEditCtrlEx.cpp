@@ -209,7 +209,7 @@ LRESULT CRichEditCtrlEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     return fw::CRichEditCtrl::WindowProc(message, wParam, lParam);
 }
 
-LRESULT CRichEditCtrlEx::OnSetCursor(HWND, int, UINT) {
+inline LRESULT CRichEditCtrlEx::OnSetCursor(HWND, int, UINT) {
     POINT point{};
     ::GetCursorPos(&point);
     ::ScreenToClient(m_hWnd, &point);
@@ -217,26 +217,26 @@ LRESULT CRichEditCtrlEx::OnSetCursor(HWND, int, UINT) {
     return TRUE;
 }
 
-LRESULT CRichEditCtrlEx::OnNcHitTest(POINT screen) {
+inline LRESULT CRichEditCtrlEx::OnNcHitTest(POINT screen) {
     POINT client = screen;
     ::ScreenToClient(m_hWnd, &client);
     if (!IsOverLink(client)) return HTTRANSPARENT;
     return Default();
 }
 
-LRESULT CRichEditCtrlEx::OnGetDlgCode(UINT, MSG*) {
+inline LRESULT CRichEditCtrlEx::OnGetDlgCode(UINT, MSG*) {
     LRESULT code = Default();
     if (!selectAllOnFocus_) code &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
     if (labelMode_) code &= ~static_cast<LRESULT>(DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS);
     return code;
 }
 
-LRESULT CRichEditCtrlEx::OnSetFocus(HWND) {
+inline LRESULT CRichEditCtrlEx::OnSetFocus(HWND) {
     ::HideCaret(m_hWnd);
     return 0;
 }
 
-LRESULT CRichEditCtrlEx::OnPrintClient(HDC dc, UINT) {
+inline LRESULT CRichEditCtrlEx::OnPrintClient(HDC dc, UINT) {
     if (dc == nullptr) return 0;
     const int dpiX = ::GetDeviceCaps(dc, LOGPIXELSX);
     const int dpiY = ::GetDeviceCaps(dc, LOGPIXELSY);

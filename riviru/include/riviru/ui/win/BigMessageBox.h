@@ -67,10 +67,10 @@ private:
     // The handlers of WindowProc. The text's right margin follows a new
     // size; the colours follow the theme; the first showing posts
     // kBigMessageBoxShown, which flashes the box if asked to.
-    void OnSize(UINT type, SIZE size);
-    LRESULT OnThemeChanged();
-    LRESULT OnWindowPosChanged(const WINDOWPOS* position);
-    void OnShown();
+    inline void OnSize(UINT type, SIZE size);
+    inline LRESULT OnThemeChanged();
+    inline LRESULT OnWindowPosChanged(const WINDOWPOS* position);
+    inline void OnShown();
 
     std::wstring caption_;
     std::wstring title_;

@@ -47,7 +47,7 @@ protected:
     // calls the handler here from its own.
     void OnSize(UINT type, SIZE size);
     BOOL OnEraseBkgnd(HDC dc);
-    LRESULT OnNcHitTest(POINT screen);
+    inline LRESULT OnNcHitTest(POINT screen);
     void OnGetMinMaxInfo(MINMAXINFO* info);
 
     ResizeLayout layout_;

@@ -43,9 +43,9 @@ private:
     bool PaintsBorder() const noexcept { return theme_ && hasBorder_; }
     int CurrentState() const noexcept;
     // Takes the border from the proposed client rectangle.
-    void OnNcCalcSize(bool calcValidRects, RECT* proposed);
+    inline void OnNcCalcSize(bool calcValidRects, RECT* proposed);
     // Paints the border over the frame the control painted.
-    void OnNcPaint(HRGN region);
+    inline void OnNcPaint(HRGN region);
     // Repaints the non-client area only; at once or with the next paint.
     void RepaintFrame(bool now) const noexcept;
 

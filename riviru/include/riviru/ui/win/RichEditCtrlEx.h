@@ -63,11 +63,11 @@ protected:
 private:
     // The handlers of WindowProc; those of label mode (see SetLabelMode)
     // only while it is on.
-    LRESULT OnSetCursor(HWND window, int hitTest, UINT mouseMessage);
-    LRESULT OnNcHitTest(POINT screen);
-    LRESULT OnGetDlgCode(UINT key, MSG* message);
-    LRESULT OnSetFocus(HWND previous);
-    LRESULT OnPrintClient(HDC dc, UINT what);
+    inline LRESULT OnSetCursor(HWND window, int hitTest, UINT mouseMessage);
+    inline LRESULT OnNcHitTest(POINT screen);
+    inline LRESULT OnGetDlgCode(UINT key, MSG* message);
+    inline LRESULT OnSetFocus(HWND previous);
+    inline LRESULT OnPrintClient(HDC dc, UINT what);
     // Sends EN_LINK for a mouse message over a link, as the control does
     // outside label mode.
     void HitTestLink(const fw::Message& mouse);
