@@ -192,8 +192,21 @@ class LanguageDialogTests(SfxTestCase):
 
     def start_package(self, args=()):
         package = sfxtest.build_package(self.config, small_archive(), self.path("multi.exe"))
-        env = {"SFX_PROBE_REPORT": sfxtest.win_path(self.path("probe.txt")), "SFX_PROBE_EXIT": "0"}
+        # The setup holds until release_setup, so that the progress window
+        # (hidden while the setup runs) is still there to be looked at: the
+        # small archive alone is unpacked faster than a poll.
+        env = {"SFX_PROBE_REPORT": sfxtest.win_path(self.path("probe.txt")), "SFX_PROBE_EXIT": "0",
+               "SFX_PROBE_WAIT_FOR": sfxtest.win_path(self.path("release"))}
         return self.start(package, list(args), env=env, timeout=300)
+
+    def release_setup(self):
+        with open(self.path("release"), "w"):
+            pass
+
+    def french_progress_window(self, process):
+        window = sfxtest.wait_window(pid=process.pid, title_contains="Extraction", hidden=True, timeout_ms=60000)
+        self.release_setup()
+        return window
 
     def language_dialog(self, process):
         # The first offered culture is preselected (neither matches the
@@ -217,7 +230,7 @@ class LanguageDialogTests(SfxTestCase):
         self.assertEqual(dialog["title"], "Installationssprache")
         sfxtest.uidriver("select", "--hwnd", dialog["hwnd"], "--id", LANGUAGE_LIST, "--item", "Français (France)")
         sfxtest.press(OK, hwnd=dialog["hwnd"])
-        window = sfxtest.wait_window(pid=process.pid, title_contains="Extraction", timeout_ms=60000)
+        window = self.french_progress_window(process)
         self.assertIsNotNone(window, "the progress window is not in French")
         self.assertExitCode(process.wait(120), 0)
 
@@ -229,9 +242,7 @@ class LanguageDialogTests(SfxTestCase):
 
     def test_a_language_on_the_command_line_suppresses_the_dialog(self):
         process = self.start_package(["/l", "fr-FR"])
-        # The small archive is shown for a moment only, then the window is
-        # hidden while the setup runs: it counts hidden as well.
-        window = sfxtest.wait_window(pid=process.pid, title_contains="Extraction", hidden=True, timeout_ms=60000)
+        window = self.french_progress_window(process)
         # Nobody answers a language dialog here, and it would come first: the
         # progress window appearing at all shows that there was none.
         self.assertIsNotNone(window, "no French progress window")

@@ -8,6 +8,9 @@
 //   SFX_PROBE_COPY_TO a folder that receives a copy of the working folder's
 //                     files and folders (empty ones too) before the report,
 //                     so that a test can compare what the setup was given
+//   SFX_PROBE_WAIT_FOR a file whose appearance the probe waits for (at most
+//                     two minutes) after writing its report, so that a test
+//                     can look at the stub's windows while the setup runs
 //
 // Report: UTF-8 text, one fact a line, KEY=VALUE, in this order:
 //   commandLine=TEXT    the whole command line (GetCommandLineW)
@@ -138,6 +141,14 @@ int wmain(int argc, wchar_t** argv) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file) ::WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
+
+    file.reset();
+
+    const std::wstring waitFor = Environment(L"SFX_PROBE_WAIT_FOR");
+    for (int waited = 0; !waitFor.empty() && waited < 120000; waited += 50) {
+        if (::GetFileAttributesW(waitFor.c_str()) != INVALID_FILE_ATTRIBUTES) break;
+        ::Sleep(50);
+    }
 
     const std::wstring exitText = Environment(L"SFX_PROBE_EXIT");
     const auto exitCode = uidriver::ParseNumber(exitText);
