@@ -10,19 +10,9 @@
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/io/FileException.h"
+#include "riviru/io/PathText.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/shell/StartProcess.h"
-#include "riviru/text/AsciiCase.h"
-
-namespace {
-
-bool HasExeExtension(const std::wstring& path) {
-    const std::size_t dot = path.rfind(L'.');
-    if (dot == std::wstring::npos) return false;
-    return riviru::AsciiEqualsIgnoreCase(std::wstring_view(path.data() + dot, path.size() - dot), L".exe");
-}
-
-}  // namespace
 
 CSetupThread::~CSetupThread() {
     Stop(true);
@@ -35,7 +25,8 @@ bool CSetupThread::Begin(const SetupStartInfo& startInfo) {
 }
 
 std::uint32_t CSetupThread::RunSetupAndWait() {
-    const std::uint32_t mode = HasExeExtension(info.setupFile) ? 0u : std::uint32_t{riviru::UseShellExecute};
+    const std::uint32_t mode =
+        riviru::HasExtension(info.setupFile, L".exe") ? 0u : std::uint32_t{riviru::UseShellExecute};
     kvmsi::LogRunRecord(kvmsi::Severity::Info,
                         L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
     riviru::ProcessInformation process;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "riviru/io/PathText.h"
 #include "riviru/localization/Culture.h"
 #include "riviru/localization/CultureTables.h"
 #include "riviru/localization/StringILess.h"
@@ -218,9 +219,7 @@ std::wstring FileNamePart(std::wstring_view path) {
 }
 
 bool IsProgram(std::wstring_view path) {
-    const std::size_t dot = path.rfind(L'.');
-    if (dot == std::wstring_view::npos) return false;
-    const std::wstring ext = Folded(path.substr(dot));
+    const std::wstring ext = Folded(riviru::FileExtension(path));
     return ext == L".exe" || ext == L".msi" || ext == L".ms_" || ext == L".bat" || ext == L".cmd" ||
            ext == L".com";
 }

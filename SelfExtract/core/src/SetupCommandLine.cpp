@@ -2,17 +2,13 @@
 
 #include "riviru/io/PathText.h"
 #include "riviru/shell/CommandLineText.h"
-#include "riviru/text/AsciiCase.h"
 #include "sfx/ExtractFolder.h"
 
 namespace sfx {
 namespace {
 
 bool IsWindowsInstallerPackage(std::wstring_view file) {
-    const std::size_t dot = file.rfind(L'.');
-    if (dot == std::wstring_view::npos) return false;
-    const std::wstring_view ext = file.substr(dot);
-    return riviru::AsciiEqualsIgnoreCase(ext, L".msi") || riviru::AsciiEqualsIgnoreCase(ext, L".ms_");
+    return riviru::HasExtension(file, L".msi") || riviru::HasExtension(file, L".ms_");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "riviru/io/PathText.h"
 
+#include "riviru/text/AsciiCase.h"
+
 namespace riviru {
 
 void EnsureTrailingBackslash(std::wstring& path, bool slashEnds) {
@@ -11,6 +13,17 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name, bool sla
     EnsureTrailingBackslash(joined, slashEnds);
     joined.append(name);
     return joined;
+}
+
+std::wstring_view FileExtension(std::wstring_view path) noexcept {
+    const std::size_t nameStart = path.find_last_of(L"\\/") + 1;  // 0 when there is no separator
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring_view::npos || dot < nameStart) return {};
+    return path.substr(dot);
+}
+
+bool HasExtension(std::wstring_view path, std::wstring_view extension) noexcept {
+    return AsciiEqualsIgnoreCase(FileExtension(path), extension);
 }
 
 }  // namespace riviru
