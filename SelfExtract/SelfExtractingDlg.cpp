@@ -63,17 +63,17 @@ void AllowTaskbarMessage(HWND window) {
     if (filter != nullptr) filter(window, TaskbarButtonCreatedMessage(), MSGFLT_ALLOW, nullptr);
 }
 
-// The shell's item id list of a path; throws with the given text on failure.
 // An item id list of the shell, freed with the shell allocator.
 struct ItemIdList {
-    PIDLIST_ABSOLUTE list = nullptr;
     riviru::win::unique_task_memory owner;
+    PIDLIST_ABSOLUTE Get() const noexcept { return static_cast<PIDLIST_ABSOLUTE>(owner.get()); }
 };
 
+// The shell's item id list of a path; throws with the given text on failure.
 ItemIdList ParsePath(const std::wstring& path, const char* what) {
-    ItemIdList item;
-    const HRESULT hr = ::SHParseDisplayName(path.c_str(), nullptr, &item.list, 0, nullptr);
-    item.owner.reset(item.list);
+    PIDLIST_ABSOLUTE list = nullptr;
+    const HRESULT hr = ::SHParseDisplayName(path.c_str(), nullptr, &list, 0, nullptr);
+    ItemIdList item{riviru::win::unique_task_memory(list)};
     if (FAILED(hr)) {
         throw std::system_error(static_cast<int>(hr), std::system_category(),
                                 std::string(what) + "\"" + riviru::EncodeUtf8(path) + "\"");
@@ -438,8 +438,8 @@ void CSelfExtractingDlg::OpenExtractFolder() {
                 ParsePath(riviru::JoinPath(settings.extractDir, entry), "Could not convert path to PIDL:\n"));
         }
         std::vector<PCUITEMID_CHILD> selection;
-        for (const ItemIdList& item : items) selection.push_back(::ILFindLastID(item.list));
-        const HRESULT hr = ::SHOpenFolderAndSelectItems(folder.list, static_cast<UINT>(selection.size()),
+        for (const ItemIdList& item : items) selection.push_back(::ILFindLastID(item.Get()));
+        const HRESULT hr = ::SHOpenFolderAndSelectItems(folder.Get(), static_cast<UINT>(selection.size()),
                                                         selection.empty() ? nullptr : selection.data(), 0);
         if (FAILED(hr)) {
             throw std::system_error(
