@@ -13,6 +13,10 @@ ExternalProject_Add(mingw
         -DCMAKE_BUILD_TYPE=MinSizeRel
         -DSFX_CONFIG_KEY=${_sfx_key_arg}
         -DSFX_DEPS_CACHE=${SFX_DEPS_CACHE}
+        -DSFX_CCACHE=${SFX_CCACHE}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    USES_TERMINAL_BUILD ON)
+    USES_TERMINAL_BUILD ON
+    # mingw-configure: configures the tree without building it, for a caller
+    # that builds only some of its targets (tools/demo.sh).
+    STEP_TARGETS configure)

@@ -23,7 +23,7 @@ need_packages=()
 pkg_missing() { ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 install_packages() {
-    local pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build
+    local pkgs=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 cmake ninja-build ccache
         bison googletest xvfb xdotool imagemagick msitools wixl 7zip osslsigncode openssl locales
         clang libclang-rt-14-dev clang-format-14 python3 dpkg-dev xz-utils zstd
         libboost1.81-dev libboost-log1.81-dev libboost-regex1.81-dev libboost-filesystem1.81-dev

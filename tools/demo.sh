@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, makes a demo package with sfxpack and runs it under Wine.
+# Builds what the demo needs (sfxpack, the stub, the setup stand-in and the
+# exit-code reporter), makes a demo package with sfxpack and runs it under Wine.
 # The package carries setupprobe (tests/uidriver/SetupProbe.cpp), a small
 # setup program that writes down how it was started. The demo prints what
 # the setup received, the exit code the package passed back and whether the
@@ -14,7 +15,8 @@ setup_exit=0
 
 bash "$root/tools/bootstrap.sh" >/dev/null
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target sfxpack mingw-configure
+cmake --build "$build/mingw" -j "$(nproc)" --target sfxstub setupprobe runreport
 
 # The product folder: the setup program and a file of the product. sfxpack
 # packs it itself.

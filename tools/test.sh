@@ -11,7 +11,9 @@ jobs="$(nproc)"
 bash "$root/tools/bootstrap.sh" >/dev/null
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+# Twice the cores: the Wine tests (one per Wine environment at a time) spend
+# most of their time waiting for windows and processes.
+ctest --test-dir "$build" --output-on-failure -j "$((jobs * 2))" "$@"
 # The parsers' fuzz targets need clang and libFuzzer: a tree of their own,
 # where each one runs briefly over its seeds.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build-fuzz" -G Ninja -DSFX_WITH_MINGW=OFF -DSFX_FUZZ=ON >/dev/null

@@ -18,18 +18,21 @@ wine_env() {
 
 start_xvfb() {
     if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then return; fi
+    # Xvfb takes the first free display itself and writes its number to the
+    # descriptor, so environments that come up at the same time never pick
+    # the same one.
+    rm -f "$dir/display" "$dir/display.number"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 \
+        3>"$dir/display.number" &
+    echo $! >"$dir/xvfb.pid"
     local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
-        echo $! >"$dir/xvfb.pid"
-        for _ in $(seq 50); do
-            [ -e "/tmp/.X11-unix/X$n" ] && { echo ":$n" >"$dir/display"; return; }
-            kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
-            sleep 0.1
-        done
+    for _ in $(seq 100); do
+        n="$(tr -dc 0-9 <"$dir/display.number" 2>/dev/null || true)"
+        if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ]; then echo ":$n" >"$dir/display"; return; fi
+        kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
+        sleep 0.1
     done
-    echo "wine-env: could not start Xvfb" >&2; exit 1
+    echo "wine-env: could not start Xvfb (see $dir/xvfb.log)" >&2; exit 1
 }
 
 # A 4 MiB file system for the free-space tests (visible to Wine through Z:).
@@ -50,14 +53,19 @@ up)
     fi
     # Daemons must not hold the caller's output open (CTest waits for it).
     wineserver -p </dev/null >>"$dir/wineserver.log" 2>&1 || true
-    # Wine answers the first start of a program slowly; warm it up once.
-    timeout 120 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+    # Xvfb runs no window manager. Wine's X11 driver hands managed windows to
+    # one and, when such a window hides, waits up to two seconds for it to
+    # confirm: every hidden dialog or box would cost that. Unmanaged windows
+    # are placed, activated and focused by Wine itself. The first Wine start
+    # of a session is slow, so this call also warms Wine up.
+    timeout 120 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+        </dev/null >/dev/null 2>&1 || true
     ;;
 down)
     wine_env
     wineserver -k 2>/dev/null || true
     if [ -f "$dir/xvfb.pid" ]; then kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true; rm -f "$dir/xvfb.pid"; fi
-    rm -f "$dir/display"
+    rm -f "$dir/display" "$dir/display.number"
     if mountpoint -q "$dir/small-fs" 2>/dev/null; then umount "$dir/small-fs" 2>/dev/null || true; fi
     ;;
 env)

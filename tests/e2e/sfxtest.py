@@ -18,6 +18,7 @@ inherits them and keeps running cannot hold a read open.
 """
 
 import collections
+import hashlib
 import json
 import os
 import re
@@ -31,9 +32,9 @@ import unittest
 __all__ = [
     "WineError", "WineTimeout", "UiDriverError", "WineResult", "WineProcess", "DriverResult",
     "config", "win_path", "win_bin", "run_wine", "start_wine", "uidriver", "wait_window",
-    "window_gone", "list_controls", "control", "window_text", "press", "send_keys",
-    "clipboard_text", "clear_clipboard", "make_archive", "build_package", "fixture_exe", "sign_package",
-    "SfxTestCase",
+    "window_gone", "list_controls", "control", "window_text", "window_titles", "press", "send_keys",
+    "clipboard_text", "clear_clipboard", "make_archive", "probe_bytes", "probe_digest", "shared_input", "build_package", "fixture_exe",
+    "sign_package", "SfxTestCase",
 ]
 
 # Seconds that Wine itself may need beyond a program's own time limit.
@@ -377,6 +378,19 @@ def send_keys(*keys, method=None, control_id=None, **selector):
     _checked("key", *extra, **selector)
 
 
+def window_titles(for_ms=120000, **selector):
+    """Every title the window shows, in order, from now until it hides or
+    is gone (or for_ms have passed): the driver samples it every millisecond
+    or so, so a run of a second or two shows its progress."""
+    result = uidriver("titles", "--for", for_ms, *_selector(**selector),
+                      timeout=_driver_timeout(selector) + for_ms / 1000)
+    if result.code == 1:
+        raise UiDriverError(f"uidriver titles: no window matched {selector}")
+    if result.code != 0:
+        raise UiDriverError(f"uidriver titles failed: {result.stderr.strip()}")
+    return result.output.split("\n")[:-1] if result.output else []
+
+
 def clipboard_text(timeout_ms=0):
     """The clipboard's Unicode text exactly as it is (line ends included),
     or None when there is none (after waiting up to timeout_ms)."""
@@ -423,6 +437,39 @@ def make_archive(files, out, extra_7z_args=()):
             raise AssertionError(f"{' '.join(command)} failed:\n{_text(done.stdout)}")
     finally:
         shutil.rmtree(staging, ignore_errors=True)
+    return out
+
+
+def probe_bytes():
+    """The setup stand-in, setupprobe.exe, as bytes."""
+    with open(win_bin("setupprobe.exe"), "rb") as f:
+        return f.read()
+
+
+def probe_digest():
+    """A short digest of setupprobe.exe, for the names of shared inputs that
+    carry it (a rebuilt probe gets inputs of its own)."""
+    return hashlib.sha256(probe_bytes()).hexdigest()[:16]
+
+
+def shared_input(name, make):
+    """A test input that every module of the run shares, as a path: made by
+    make(path) the first time any module asks for it and kept in the build
+    tree. name must tell apart inputs that differ (what they hold and how
+    they are packed; a digest of a program they carry). It is made under
+    another name and renamed, so that no module reads a half-made input."""
+    folder = os.path.join(os.path.dirname(config().work), "shared")
+    out = os.path.join(folder, name)
+    if os.path.exists(out):
+        return out
+    os.makedirs(folder, exist_ok=True)
+    partial = os.path.join(folder, f"partial-{os.getpid()}-{name}")
+    try:
+        make(partial)
+        os.replace(partial, out)
+    finally:
+        if os.path.exists(partial):
+            os.remove(partial)
     return out
 
 

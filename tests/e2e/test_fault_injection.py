@@ -2,7 +2,13 @@
 the disk filling up at different points of a silent one. Whatever the moment,
 the run ends with its proper code and removes its extraction folder. A file
 held open while the folder is removed keeps only itself and its folders.
-The runs are random; SFX_FAULT_SEED repeats the seed a run prints."""
+The moments are drawn from a seeded generator: a fixed seed by default, so
+that every run of the suite tries the same moments and a failure repeats;
+SFX_FAULT_SEED picks other moments (every run prints its seed). The moments
+are spread over the whole range (one drawn inside each equal slice of it), so
+that a few runs cover it: early, middle and late faults each come up.
+SFX_FAULT_RUNS multiplies the number of runs for a long search, for example
+SFX_FAULT_RUNS=5 SFX_FAULT_SEED=$RANDOM ctest -R e2e.fault_injection."""
 
 import os
 import random
@@ -18,33 +24,37 @@ CANCELLED = 1602
 BAD_PACKAGE = 0x20001004
 SETUP_EXIT = 3010
 CANCEL, YES = 2, 6
-CANCEL_RUNS = 50
-DISK_FULL_RUNS = 20
+SEED = int(os.environ.get("SFX_FAULT_SEED", "20261214"))
+SCALE = max(1, int(os.environ.get("SFX_FAULT_RUNS", "1")))
+CANCEL_RUNS = 12 * SCALE
+DISK_FULL_RUNS = 8 * SCALE
 CANCEL_TEXT_BYTES = 12 << 20  # about two seconds of unpacking under Wine
-SEED = int(os.environ.get("SFX_FAULT_SEED", time.time()))
 
 
-def shared_path(*parts):
-    path = os.path.join(sfxtest.config().work, "shared-faults", *parts)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    return path
+def spread_moments(rng, runs, low, high):
+    """runs moments in [low, high): one drawn inside each of runs equal
+    slices, in a shuffled order, so that a short series covers the range
+    as evenly as a long random one would on average."""
+    width = (high - low) / runs
+    moments = [low + (i + rng.random()) * width for i in range(runs)]
+    rng.shuffle(moments)
+    return moments
 
 
 def cancel_archive():
     """The setup probe and text that the stub needs a second or two to unpack
     under Wine (PPMd decodes slowly)."""
-    out = shared_path(f"cancel-{CANCEL_TEXT_BYTES}.7z")
-    if not os.path.exists(out):
-        sfxtest.make_archive({"setup.exe": probe_bytes(), "data/text.txt": text_of(CANCEL_TEXT_BYTES, 17)}, out,
-                             ["-m0=PPMd", "-mx=1"])
-    return out
+    return sfxtest.shared_input(
+        f"cancel-{sfxtest.probe_digest()}-{CANCEL_TEXT_BYTES >> 20}m-ppmd1.7z",
+        lambda out: sfxtest.make_archive({"setup.exe": probe_bytes(), "data/text.txt": text_of(CANCEL_TEXT_BYTES, 17)},
+                                         out, ["-m0=PPMd", "-mx=1"]))
 
 
 class FaultInjectionTests(SfxTestCase):
     def setUp(self):
         super().setUp()
         self.rng = random.Random(SEED)
-        print(f"\nseed {SEED} (SFX_FAULT_SEED repeats it)")
+        print(f"\nseed {SEED} (SFX_FAULT_SEED repeats it), runs x{SCALE} (SFX_FAULT_RUNS)")
         self.temp = self.path("temp")
         os.makedirs(self.temp)
 
@@ -80,8 +90,7 @@ class FaultInjectionTests(SfxTestCase):
     def test_cancel_at_random_moments_leaves_no_folder(self):
         package = sfxtest.build_package("[main]\nProductName=Cancel Test\n", cancel_archive(), self.path("cancel.exe"))
         counts = {"cancelled": 0, "completed": 0, "leftovers": 0}
-        for run in range(CANCEL_RUNS):
-            delay = self.rng.uniform(0, 2)
+        for run, delay in enumerate(spread_moments(self.rng, CANCEL_RUNS, 0, 2)):
             with self.subTest(run=run, delay=round(delay, 2)):
                 counts[self.cancel_once(package, delay)] += 1
                 left = os.listdir(self.temp)
@@ -108,8 +117,7 @@ class FaultInjectionTests(SfxTestCase):
         os.makedirs(filler_dir)
         counts = {"disk full": 0, "completed": 0}
         leftovers = 0
-        for run in range(DISK_FULL_RUNS):
-            delay = self.rng.uniform(0.0, 0.02)
+        for run, delay in enumerate(spread_moments(self.rng, DISK_FULL_RUNS, 0.0, 0.02)):
             with self.subTest(run=run, delay=round(delay, 3)):
                 process = self.start(package, ["/q"], env=self.env(small), timeout=60)
                 deadline = time.monotonic() + 20

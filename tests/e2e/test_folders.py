@@ -2,7 +2,6 @@
 roomier folder, the folder question of a configured extract-only run, the
 extract-only note with its folder link, and the overwrite question."""
 
-import hashlib
 import os
 import random
 import re
@@ -11,7 +10,7 @@ import time
 import unittest
 
 import sfxtest
-from sfxtest import SfxTestCase
+from sfxtest import SfxTestCase, probe_bytes
 
 BAD_PACKAGE = 0x20001004
 CANCELLED = 1602
@@ -31,21 +30,14 @@ def shared_path(*parts):
     return path
 
 
-def probe_bytes():
-    with open(sfxtest.win_bin("setupprobe.exe"), "rb") as f:
-        return f.read()
-
-
 def big_archive():
     """The setup probe and 6 MiB of incompressible bytes: does not fit the
     small file system once unpacked."""
-    probe = probe_bytes()
-    # Named after the probe, so that a rebuilt probe gets an archive of its own
-    # (the tests compute the space needed from the probe's size).
-    out = shared_path(f"big-{hashlib.sha256(probe).hexdigest()[:16]}.7z")
-    if not os.path.exists(out):
-        sfxtest.make_archive({"setup.exe": probe, "data/random.bin": random.Random(5).randbytes(RANDOM_BYTES)}, out)
-    return out
+    # Named after the probe: the tests compute the space needed from its size.
+    return sfxtest.shared_input(
+        f"big-{sfxtest.probe_digest()}.7z",
+        lambda out: sfxtest.make_archive({"setup.exe": probe_bytes(),
+                                          "data/random.bin": random.Random(5).randbytes(RANDOM_BYTES)}, out))
 
 
 # Entries in archive order: the existing files of the overwrite tests are the

@@ -6,11 +6,10 @@ import glob
 import os
 import random
 import re
-import time
 import unittest
 
 import sfxtest
-from sfxtest import SfxTestCase
+from sfxtest import SfxTestCase, probe_bytes
 
 CANCELLED = 1602
 BAD_PACKAGE = 0x20001004
@@ -18,13 +17,7 @@ SETUP_EXIT = 3010
 STATUS_TEXT, PROGRESS_BAR, PRODUCT_NAME, HEADER_ICON = 1001, 1000, 1002, 1008
 CANCEL, OK, YES, NO = 2, 1, 6, 7
 PASSWORD_EDIT, LANGUAGE_LIST = 1009, 1006
-
-
-def shared_path(*parts):
-    """Inputs shared by the tests of this module (built once per work tree)."""
-    path = os.path.join(sfxtest.config().work, "shared", *parts)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    return path
+SLOW_TEXT_BYTES = 24 << 20
 
 
 def text_of(size, seed):
@@ -34,33 +27,30 @@ def text_of(size, seed):
              for _ in range(5000)]
     parts, length = [], 0
     while length < size:
-        line = " ".join(rng.choice(words) for _ in range(12)) + "\n"
-        parts.append(line)
-        length += len(line)
+        picked = rng.choices(words, k=12 * 1024)
+        block = "".join(" ".join(picked[i:i + 12]) + "\n" for i in range(0, len(picked), 12))
+        parts.append(block)
+        length += len(block)
     return "".join(parts)[:size]
 
 
-def probe_bytes():
-    with open(sfxtest.win_bin("setupprobe.exe"), "rb") as f:
-        return f.read()
-
-
 def slow_archive():
-    """An archive that takes the stub several seconds to unpack under Wine:
-    the setup probe and 160 MiB of text, PPMd."""
-    out = shared_path("slow.7z")
-    if not os.path.exists(out):
-        sfxtest.make_archive({"setup.exe": probe_bytes(), "data/text.txt": text_of(160 << 20, 7)}, out,
-                             ["-m0=PPMd", "-mx=1"])
-    return out
+    """An archive that takes the stub several seconds to unpack under Wine
+    (PPMd at its highest order decodes slowly): the setup probe and
+    SLOW_TEXT_BYTES of text. Long enough to read the progress window, ask
+    the cancel question and answer it while the run goes on."""
+    return sfxtest.shared_input(
+        f"slow-{sfxtest.probe_digest()}-{SLOW_TEXT_BYTES >> 20}m-ppmd9.7z",
+        lambda out: sfxtest.make_archive({"setup.exe": probe_bytes(), "data/text.txt": text_of(SLOW_TEXT_BYTES, 7)},
+                                         out, ["-m0=PPMd", "-mx=9"]))
 
 
 def small_archive(extra_args=(), name="small.7z"):
-    out = shared_path(name)
-    if not os.path.exists(out):
-        sfxtest.make_archive({"setup.exe": probe_bytes(), "data/readme.txt": text_of(200_000, 3)}, out,
-                             list(extra_args))
-    return out
+    stem, ext = os.path.splitext(name)
+    return sfxtest.shared_input(
+        f"{stem}-{sfxtest.probe_digest()}{ext}",
+        lambda out: sfxtest.make_archive({"setup.exe": probe_bytes(), "data/readme.txt": text_of(200_000, 3)},
+                                         out, list(extra_args)))
 
 
 def temp_folders():
@@ -71,8 +61,16 @@ def temp_folders():
 
 
 class ProgressTests(SfxTestCase):
+    # Packages of the slow archive take sfxpack seconds to check (it decodes
+    # the archive): one package per archive and configuration serves every
+    # test that needs it.
+    built = {}
+
     def package(self, archive, config="[main]\nProductName=Progress Test\n", name="package.exe"):
-        return sfxtest.build_package(config, archive, self.path(name))
+        key = (archive, config)
+        if key not in ProgressTests.built:
+            ProgressTests.built[key] = sfxtest.build_package(config, archive, self.path(name))
+        return ProgressTests.built[key]
 
     def start_package(self, package, args=(), exit_code=SETUP_EXIT):
         env = {"SFX_PROBE_REPORT": sfxtest.win_path(self.path("probe.txt")), "SFX_PROBE_EXIT": str(exit_code)}
@@ -95,19 +93,15 @@ class ProgressTests(SfxTestCase):
         self.assertIn(PROGRESS_BAR, controls)
         sfxtest.screenshot(self.path("progress-plain.png"), hwnd=window["hwnd"])
         # The title follows the progress: "N % entpackt..." with N rising.
-        seen = set()
-        deadline = time.monotonic() + 120
-        while process.poll() is None and time.monotonic() < deadline:
-            try:
-                title = sfxtest.wait_window(hwnd=window["hwnd"], timeout_ms=500)["title"]
-            except (TypeError, sfxtest.UiDriverError):
-                break
+        seen = []
+        for title in sfxtest.window_titles(hwnd=window["hwnd"]):
             match = re.fullmatch(r"(\d+) % entpackt\.\.\.", title)
             self.assertIsNotNone(match, title)
-            seen.add(int(match.group(1)))
+            seen.append(int(match.group(1)))
         result = process.wait(240)
         self.assertExitCode(result, SETUP_EXIT)
-        self.assertTrue(any(0 < n < 100 for n in seen), f"per-cent values seen: {sorted(seen)}")
+        self.assertTrue(any(0 < n < 100 for n in seen), f"per-cent values seen: {seen}")
+        self.assertEqual(seen, sorted(seen), "the per-cent value went back")
         self.assertEqual(temp_folders() - before, set(), "the extraction folder was not removed")
 
     def test_large_layout_shows_the_product_name_and_the_icon(self):

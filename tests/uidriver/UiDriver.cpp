@@ -53,6 +53,11 @@
 //   linkclick --id N                 click the first link character of a rich
 //              edit (CFE_LINK) as click does; prints its character index and
 //              point; exit 3 when the control shows no link
+//   titles [--for MS]                print the window's title, then each new
+//              title it takes, one a line, until the window hides or is gone
+//              or --for ms (default 120000) have passed; it samples every
+//              millisecond or so, so short-lived titles (a per-cent counter)
+//              are seen too
 //   clipboard [--clear] [--timeout MS]
 //              print the clipboard's Unicode text as it is (exit 1 when there is
 //              none, after waiting up to --timeout, default 0); --clear empties it
@@ -107,6 +112,7 @@ const wchar_t kUsage[] =
     L"  click   --id N --x X --y Y\n"
     L"  resize  --width W --height H\n"
     L"  linkclick --id N\n"
+    L"  titles  [--for MS]\n"
     L"  clipboard [--clear] [--timeout MS]\n"
     L"\n"
     L"Output: UTF-8 key=value records (--json: JSON lines).\n"
@@ -127,7 +133,7 @@ public:
             L"--title",         L"--title-contains", L"--class", L"--pid", L"--hwnd",
             L"--text-contains", L"--timeout",        L"--id",    L"--key", L"--method",
             L"--text",          L"--index",          L"--item",  L"--x",   L"--y",
-            L"--width",         L"--height"};
+            L"--width",         L"--height",         L"--for"};
         static const std::set<std::wstring> flags = {L"--hidden", L"--json", L"--command", L"--force",
                                                      L"--clear"};
         for (int i = 2; i < argc; ++i) {
@@ -884,6 +890,23 @@ int CmdLinkClick(HWND top, const Options& options, bool json) {
     return kExitOk;
 }
 
+int CmdTitles(HWND top, const Options& options) {
+    const ULONGLONG deadline = GetTickCount64() + options.Number(L"--for", 120000);
+    std::wstring last;
+    bool first = true;
+    while (IsWindow(top) && IsWindowVisible(top)) {
+        std::wstring title = TitleOf(top);
+        if (first || title != last) {
+            Out(title + L"\n");
+            last = std::move(title);
+            first = false;
+        }
+        if (GetTickCount64() >= deadline) break;
+        Sleep(1);
+    }
+    return kExitOk;
+}
+
 int CmdClipboard(const Options& options) {
     const DWORD timeoutMs = static_cast<DWORD>(options.Number(L"--timeout", 0));
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -939,9 +962,9 @@ int Run(int argc, wchar_t** argv) {
         return found.empty() ? kExitTimeout : kExitOk;
     }
 
-    static const std::set<std::wstring> known = {L"wait",     L"list",  L"text",    L"items",  L"press",
-                                                 L"key",      L"type",  L"settext", L"select", L"focus",
-                                                 L"activate", L"close", L"click",   L"resize", L"linkclick"};
+    static const std::set<std::wstring> known = {
+        L"wait",   L"list",  L"text",     L"items", L"press", L"key",    L"type",      L"settext",
+        L"select", L"focus", L"activate", L"close", L"click", L"resize", L"linkclick", L"titles"};
     if (!known.count(command)) throw UsageError{L"unknown command " + command};
     const HWND top = selector.Wait();
     if (!top) return kExitTimeout;
@@ -961,6 +984,7 @@ int Run(int argc, wchar_t** argv) {
     if (command == L"click") return CmdClick(top, options);
     if (command == L"resize") return CmdResize(top, options);
     if (command == L"linkclick") return CmdLinkClick(top, options, json);
+    if (command == L"titles") return CmdTitles(top, options);
     if (command == L"focus") {
         WaitUntilIdle(top);
         FocusControl(top, FindControl(top, options.ControlId()));
