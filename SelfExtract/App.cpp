@@ -309,14 +309,22 @@ bool CApp::ReadConfiguration(const std::wstring& executablePath) {
     }
     config.Parse(text);
     ApplyStartupValues();
-    // The archive /e names is held as well; one that cannot be opened is
-    // left to the extraction, whose error names it.
-    if (!archivePath.empty()) namedArchive_.Open(archivePath);
+    // The archive /e names is held as well, from here to the end of the run.
+    // One that cannot be opened ends the run at the package check: it is
+    // never opened again by its path, where another file may stand by then.
+    if (!archivePath.empty()) namedArchiveOpen_ = namedArchive_.Open(archivePath);
     return true;
 }
 
 bool CApp::CheckPackage() {
-    if (!archivePath.empty()) return true;  // /e names another archive: nothing to check
+    if (!archivePath.empty()) {
+        // /e names another archive: there is nothing to check in it, but it
+        // must be held, as the package is, or the run does not go on.
+        if (namedArchiveOpen_ == riviru::kOk) return true;
+        DoMessageBox(riviru::FormatErrorText(namedArchiveOpen_) + L"\n\n" + archivePath, MB_ICONERROR, 0);
+        exitCode = sfx::exit_code::kBadPackage;
+        return false;
+    }
     const std::wstring message =
         package_.IsOpen() ? VerifyPackageFile(package_, strings) : VerifyPackage(strings);
     if (message.empty()) return true;

@@ -99,6 +99,7 @@ private:
     // archive /e names), and a normal run's extraction folder.
     PackageFile package_;
     PackageFile namedArchive_;
+    riviru::HResult namedArchiveOpen_ = riviru::kOk;  // how the open of the archive /e names ended
     std::uint64_t archiveOffset_ = 0;
     std::shared_ptr<HeldFolder> extractFolder_;
 

@@ -1,6 +1,8 @@
 #include "BuildSetupStartInfo.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "sfx/SetupCommandLine.h"
 
@@ -19,21 +21,34 @@ std::wstring SystemFolder() {
 
 }  // namespace
 
-SetupStartInfo BuildSetupStartInfo(HWND window, const sfx::SfxSettings& settings,
-                                   const wchar_t* commandLine) {
+SetupStartInfo BuildSetupStartInfo(HWND window, const sfx::SfxSettings& settings, const wchar_t* commandLine,
+                                   std::shared_ptr<HeldFolder> folder) {
     const std::wstring systemFolder = SystemFolder();
+    const bool holding = folder && folder->IsHeld();
+    auto hold = std::make_shared<HeldSetupFile>();
     sfx::SetupCommandContext context;
     context.stubCommandLine = commandLine != nullptr ? commandLine : ::GetCommandLineW();
     context.systemFolder = systemFolder;
-    context.isFile = IsExistingFile;
+    // Inside the held folder the setup is held from the moment it is picked:
+    // what is started later is the file looked at here.
+    context.isFile = [&](const std::wstring& path) {
+        if (holding && HeldSetupFile::IsInside(*folder, path))
+            return hold->Hold(*folder, path) == ERROR_SUCCESS;
+        return IsExistingFile(path);
+    };
     sfx::SetupCommand command = sfx::BuildSetupCommand(settings, context);
 
     SetupStartInfo info;
+    if (holding && HeldSetupFile::IsInside(*folder, command.found)) {
+        if (!hold->IsHeld()) info.setupHoldError = hold->Hold(*folder, command.found);
+        if (hold->IsHeld()) info.setupHold = std::move(hold);
+    }
     info.window = window;
     info.extractDir = settings.extractDir;
     info.valuesFile = std::move(command.valuesFile);
     info.setupFile = std::move(command.file);
     info.params = std::move(command.params);
     info.show = settings.setupShow;
+    info.folder = std::move(folder);
     return info;
 }

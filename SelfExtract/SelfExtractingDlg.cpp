@@ -342,9 +342,8 @@ void CSelfExtractingDlg::OnExtractDone() {
 void CSelfExtractingDlg::LaunchSetup() {
     SetStatusText(strings.GetString(L"StartSetup"));
     ::EnableWindow(GetDlgItem(kCancelButton), FALSE);
-    SetupStartInfo info = BuildSetupStartInfo(m_hWnd, settings);
+    SetupStartInfo info = BuildSetupStartInfo(m_hWnd, settings, nullptr, files.folder);
     info.package = files.package;
-    info.folder = files.folder;
     setupThread.Begin(info);
 }
 

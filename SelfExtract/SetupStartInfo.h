@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HeldFolder.h"
+#include "HeldSetupFile.h"
 #include "PackageFile.h"
 
 struct SetupStartInfo {
@@ -23,4 +24,10 @@ struct SetupStartInfo {
     // The folder the run holds: removed through its handle instead of
     // extractDir's path.
     std::shared_ptr<HeldFolder> folder;
+    // The setup file inside the held folder, held from the launch's choice
+    // until the setup has ended; null when it lies elsewhere or no folder is
+    // held. setupHoldError: why a setup inside the held folder could not be
+    // held (the start then fails with it); 0 otherwise.
+    std::shared_ptr<HeldSetupFile> setupHold;
+    DWORD setupHoldError = 0;
 };

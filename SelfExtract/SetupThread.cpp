@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FreshExtractFolder.h"
 #include "SetupValues.h"
 #include "SfxMessages.h"
 #include "common/setup/SetupLog.h"
@@ -13,6 +14,19 @@
 #include "riviru/io/PathText.h"
 #include "riviru/io/RemoveFolderTree.h"
 #include "riviru/shell/StartProcess.h"
+#include "sfx/SetupLaunch.h"
+
+namespace {
+
+// The system folder, where the command processor lives; empty when it cannot
+// be read (a batch file then fails to start rather than run another cmd.exe).
+std::wstring SystemFolder() {
+    wchar_t buffer[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(buffer, MAX_PATH);
+    return std::wstring(buffer, length < MAX_PATH ? length : 0);
+}
+
+}  // namespace
 
 CSetupThread::~CSetupThread() {
     Stop(true);
@@ -25,20 +39,27 @@ bool CSetupThread::Begin(const SetupStartInfo& startInfo) {
 }
 
 std::uint32_t CSetupThread::RunSetupAndWait() {
-    const std::uint32_t mode =
-        riviru::HasExtension(info.setupFile, L".exe") ? 0u : std::uint32_t{riviru::UseShellExecute};
+    const sfx::SetupLaunch launch = sfx::PlanSetupLaunch(info.setupFile, info.params, SystemFolder());
     kvmsi::LogRunRecord(kvmsi::Severity::Info,
                         L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
     riviru::ProcessInformation process;
-    if (!riviru::StartProcess(info.window, info.setupFile.c_str(), info.params.c_str(), &process, nullptr,
-                              info.show, mode)) {
-        const DWORD error = ::GetLastError();
+    const char* api = "CreateProcess";
+    DWORD error = info.setupHoldError;
+    if (error == ERROR_SUCCESS) error = CreateSetupProcess(launch, process);
+    if (error != ERROR_SUCCESS && sfx::ShouldAskShellToElevate(error, IsElevated())) {
+        // Only an unelevated stub gets here, whose shell reads nothing that
+        // the user could not run anyway: the setup asks for elevation, and
+        // the shell's prompt is the way to it.
+        api = "ShellExecuteEx";
+        error = ElevateSetupProcess(launch, process);
+    }
+    if (error != ERROR_SUCCESS) {
         kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The setup could not be started: " +
                                                         riviru::FormatErrorText(static_cast<int>(error)));
         throw riviru::FileException("Could not start setup",
                                     std::error_code(static_cast<int>(error), std::system_category()))
             << riviru::tag_errinfo_path(boost::filesystem::path(info.setupFile))
-            << boost::errinfo_api_function(mode == 0 ? "CreateProcess" : "ShellExecuteEx");
+            << boost::errinfo_api_function(api);
     }
     ::PostMessageW(info.window, WM_SFX_HIDE, 0, 0);
 
@@ -50,13 +71,39 @@ std::uint32_t CSetupThread::RunSetupAndWait() {
     wchar_t ended[64];
     std::swprintf(ended, 64, L"The setup ended with exit code %lu (0x%08lX).", exitCode, exitCode);
     kvmsi::LogRunRecord(kvmsi::Severity::Info, ended);
+    // The setup has read what it needed: its file may go with the folder.
+    info.setupHold.reset();
     // The setup may have started programs that still hold files in the folder
     // for a moment after it ended.
     ::Sleep(1000);
     return exitCode;
 }
 
+DWORD CSetupThread::CreateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process) {
+    const wchar_t* folder = launch.workingFolder.empty() ? nullptr : launch.workingFolder.c_str();
+    if (riviru::StartProgram(launch.applicationName.c_str(), launch.commandLine.c_str(), folder, info.show,
+                             process))
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+DWORD CSetupThread::ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process) {
+    const wchar_t* folder = launch.workingFolder.empty() ? nullptr : launch.workingFolder.c_str();
+    if (riviru::StartProcess(info.window, launch.applicationName.c_str(), launch.arguments.c_str(), &process,
+                             folder, info.show, riviru::UseShellExecute | riviru::RunElevated))
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+}
+
+bool CSetupThread::IsElevated() const {
+    return IsProcessElevated();
+}
+
 void CSetupThread::RemoveExtractionFolder() {
+    // What the run held of the setup goes first, or the folder could not.
+    info.setupHold.reset();
     if (info.folder) {
         info.folder->Remove();
     } else if (!info.extractDir.empty()) {

@@ -8,6 +8,8 @@
 
 #include "SetupStartInfo.h"
 #include "framework/MfcWorkerThread.h"
+#include "riviru/shell/StartProcess.h"
+#include "sfx/SetupLaunch.h"
 
 class CSetupThread : public riviru::CMfcWorkerThread {
 public:
@@ -19,11 +21,14 @@ public:
     // changed) while an earlier run still goes on.
     bool Begin(const SetupStartInfo& info);
 
-    // Starts info's setup file (CreateProcessW is allowed for .exe files,
-    // anything else goes through the shell), posts WM_SFX_HIDE, waits for the
-    // process and one more second, and returns its exit code (0 when it cannot
-    // be read). Throws riviru::FileException with the system error and the
-    // setup file's path when the start fails.
+    // Starts info's setup file without the shell (sfx::PlanSetupLaunch: the
+    // program by its full path, a batch file in the system's command
+    // processor), posts WM_SFX_HIDE, waits for the process and one more
+    // second, and returns its exit code (0 when it cannot be read). Only when
+    // the stub runs unelevated and the setup asks for elevation does the
+    // shell's elevation prompt start it. Throws riviru::FileException with the
+    // system error and the setup file's path when the start fails (also when
+    // a setup inside the held folder could not be held).
     virtual std::uint32_t RunSetupAndWait();
 
     // The file name of a failed start; read it after WM_SFX_SETUP_DONE.
@@ -35,6 +40,11 @@ protected:
     // its handle, else extractDir by path). Whatever it throws is logged and
     // the run's end is reported all the same.
     virtual void RemoveExtractionFolder();
+    // The two ways of starting, and whether the stub runs elevated; seams for
+    // the tests. Each start returns the Win32 error, 0 when it worked.
+    virtual DWORD CreateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process);
+    virtual DWORD ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process);
+    virtual bool IsElevated() const;
 
 private:
     SetupStartInfo info;

@@ -51,6 +51,11 @@ def records(lines):
     return found
 
 
+def entries(folder):
+    """The names in folder, sorted."""
+    return sorted(os.listdir(folder))
+
+
 def missing_drive():
     """A drive letter that the Wine prefix does not have."""
     devices = os.path.join(sfxtest.config().wine_dir, "prefix", "dosdevices")
@@ -210,6 +215,78 @@ class LogFileTests(SfxTestCase):
                 self.assertEqual(result.stdout, baseline.stdout)
                 self.assertEqual(os.listdir(folder), [])
                 self.assertFalse(os.path.exists(self.path("no-such-folder")), "a folder was created")
+
+    def test_a_log_path_through_a_link_or_to_nowhere_is_refused_and_the_run_goes_on(self):
+        """The stub may run elevated: a program of the user could have made a
+        folder on the log's way a link to a folder of the system. Linux
+        symbolic links under Z: are links (reparse points) to Windows
+        programs. Each path is refused on standard output, nothing is written
+        through the link or into the current folder, and the setup runs."""
+        outside = self.path("outside")
+        os.makedirs(outside)
+        linked = self.path("linked")
+        os.symlink(outside, linked)
+        linked_temp = self.path("linked-temp")
+        os.symlink(self.temp, linked_temp)
+        current = self.path("current")
+        os.makedirs(current)
+        cases = [
+            ("a linked parent folder", sfxtest.win_path(os.path.join(linked, "setup.log")), {}, linked),
+            ("a deeper linked parent folder", sfxtest.win_path(os.path.join(linked, "deeper", "setup.log")), {},
+             linked),
+            ("a linked TEMP", "[TempFolder]Acme-Setup.log",
+             {"TEMP": sfxtest.win_path(linked_temp), "TMP": sfxtest.win_path(linked_temp)}, linked_temp),
+            # GetTempPathW gives no folder that does not exist: [TempFolder]
+            # expands to nothing, and the path that is left is relative.
+            ("a TEMP whose folder is missing", "[TempFolder]Acme-Setup.log",
+             {"TEMP": sfxtest.win_path(self.path("no", "temp")), "TMP": sfxtest.win_path(self.path("no", "temp"))},
+             None),
+        ]
+        os.makedirs(os.path.join(outside, "deeper"))
+        for name, log, extra, link in cases:
+            with self.subTest(name):
+                if os.path.exists(self.probe):
+                    os.remove(self.probe)
+                package = self.package(f"[main]\nProductName=Log Test\nLogFile={log}\n")
+                result = self.run_wine(package, ["/q"], env=self.env(**extra), cwd=current)
+                self.assertExitCode(result, SETUP_EXIT)
+                self.assertIsNotNone(sfxtest.read_probe_report(self.probe), "the setup did not run")
+                self.assertEqual(entries(outside), ["deeper"], "something was written through the link")
+                self.assertEqual(os.listdir(current), [], "something was written into the current folder")
+                self.assertNotIn("Acme-Setup.log", os.listdir(self.temp))
+                refusals = [m for m in log_messages(result.stdout) if m.startswith("The log file ")]
+                self.assertEqual(len(refusals), 1, result.stdout)
+                self.assertIn(" is not used: ", refusals[0])
+                if link is not None:
+                    self.assertIn(f'the folder "{sfxtest.win_path(link)}" is a link', refusals[0])
+
+        # An empty TEMP and TMP do not make [TempFolder] expand to nothing:
+        # GetTempPathW falls back to the user's profile folder, an absolute
+        # path, where the log goes; the current folder gets nothing.
+        os.remove(self.probe)
+        profiles = os.path.join(sfxtest.config().wine_dir, "prefix", "drive_c", "users")
+        fallback = [os.path.join(profiles, user, "Acme-Setup.log") for user in os.listdir(profiles)]
+        for path in fallback:
+            if os.path.exists(path):
+                os.remove(path)
+        package = self.package("[main]\nProductName=Log Test\nLogFile=[TempFolder]Acme-Setup.log\n")
+        result = self.run_wine(package, ["/q"], env=self.env(TEMP="", TMP=""), cwd=current)
+        self.assertExitCode(result, SETUP_EXIT)
+        self.assertIsNotNone(sfxtest.read_probe_report(self.probe), "the setup did not run")
+        self.assertEqual(os.listdir(current), [], "something was written into the current folder")
+        written = [path for path in fallback if os.path.exists(path)]
+        self.assertEqual(len(written), 1, fallback)
+        self.header(read_log(written[0])[0], package, ["/q"])
+        os.remove(written[0])
+
+        # The same place without the link: the log is written.
+        log = os.path.join(outside, "setup.log")
+        os.remove(self.probe)
+        result = self.run_wine(self.package(f"[main]\nProductName=Log Test\nLogFile={sfxtest.win_path(log)}\n"),
+                               ["/q"], env=self.env(), cwd=current)
+        self.assertExitCode(result, SETUP_EXIT)
+        self.assertEqual(result.stdout, "")
+        self.header(read_log(log)[0], self.path("Setup.exe"), ["/q"])
 
 
 if __name__ == "__main__":

@@ -217,6 +217,49 @@ class RaceTests(SfxTestCase):
         self.assertEqual(read_bytes(package), before, "the package changed\n" + log)
         self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind\n" + log)
 
+    # --- the archive that /e names -----------------------------------------
+
+    def test_an_archive_held_by_another_program_ends_the_run_before_anything_is_extracted(self):
+        """Another program of the prefix holds the archive /e names open
+        without sharing while the stub starts (its open, retried for about a
+        second, fails), lets it go 1.5 s later and copies an archive of its
+        own, whose setup is the attacker's program, over it. The run ends as
+        for a package that cannot be read, 0x20001004 with the system's text
+        and the archive's path; nothing is extracted and nothing of the
+        attacker runs. A stub that opened the archive again by path for the
+        extraction started the attacker's setup. The same archive, not held,
+        runs its setup."""
+        package = self.package({"readme.txt": "the package's own archive is not used\n"}, "package")
+        named = self.path("named.7z")
+        sfxtest.make_archive({"product/setup.exe": probe_bytes(), **DOCS}, named)
+        original = read_bytes(named)
+        evil = sfxtest.make_archive({"product/setup.exe": read_bytes(attacker_exe())}, self.path("evil.7z"))
+        ready = self.path("holder-ready")
+        holder = self.start(sfxtest.fixture_exe("file_holder"), [win(ready), "1500", win(named), win(evil)],
+                            timeout=60)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(ready):
+            if holder.poll() is not None or time.monotonic() > deadline:
+                self.fail(f"the holder did not start\n{holder.stdout}{holder.stderr}")
+            time.sleep(0.02)
+        result = self.start(package, ["/e", win(named), "/q"], env=self.stub_env(), timeout=180).wait(180)
+        self.assertEqual(holder.wait(60).code, 0)
+        self.assertExitCode(result, BAD_PACKAGE)
+        shown = re.findall(ERROR_BOX_LOG, result.stdout, re.S)
+        self.assertEqual(len(shown), 1, result.stdout)
+        self.assertTrue(shown[0].endswith("\n\n" + win(named)), shown[0])
+        self.assertNothingPlantedRan(result.stdout)
+        self.assertIsNone(sfxtest.read_probe_report(self.probe), "a setup ran")
+        self.assertEqual(os.listdir(self.temp), [], "something was extracted")
+
+        with open(named, "wb") as f:
+            f.write(original)
+        result = self.start(package, ["/e", win(named), "/q"], env=self.stub_env(), timeout=180).wait(180)
+        self.assertExitCode(result, SETUP_EXIT)
+        self.assertIsNotNone(sfxtest.read_probe_report(self.probe), "the named archive's setup did not run")
+        self.assertNothingPlantedRan(result.stdout)
+        self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind")
+
     # --- links swapped in before the clean-up ------------------------------
 
     def test_links_swapped_in_before_the_clean_up_are_never_walked(self):

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "riviru/shell/CommandLineText.h"
 #include "sfx/SetupCommandLine.h"
 
 namespace {
@@ -51,6 +52,14 @@ TEST_P(SetupCommandTest, BuildsFileAndParameters) {
     EXPECT_EQ(command.file, c.file);
     EXPECT_EQ(command.params, c.params);
     EXPECT_EQ(command.valuesFile, c.valuesFile);
+    // The file found is the setup itself, also when msiexec starts it.
+    const bool package = c.file != command.found;
+    EXPECT_EQ(package, c.params.rfind(L"/i ", 0) == 0) << command.found;
+    if (package) {
+        EXPECT_NE(c.params.find(riviru::QuoteArgument(command.found)), std::wstring::npos);
+    } else {
+        EXPECT_EQ(command.found, c.file);
+    }
 }
 
 const std::wstring kDir = L"C:\\Temp\\kvrabc12345\\";

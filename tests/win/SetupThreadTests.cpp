@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include "BuildSetupStartInfo.h"
+#include "FreshExtractFolder.h"
 #include "LogCapture.h"
 #include "ProbeSupport.h"
 #include "SetupThread.h"
@@ -277,4 +279,178 @@ TEST(SetupThreadTest, UnexpectedExceptionsStillEndTheRunWithItsLastMessage) {
     EXPECT_EQ(removal.wParam, 3010u);
     EXPECT_EQ(removal.lParam, 1);
     EXPECT_EQ(log.CountContaining(L"Removal seam failed"), 1u);
+}
+
+// --- starting without the shell ----------------------------------------------
+
+namespace {
+
+// The start seams: CreateProcessW answers with a given error, and the stub
+// is elevated or not; the shell's start is the real one.
+class RefusedStart : public CSetupThread {
+public:
+    RefusedStart(DWORD error, bool elevated) : error_(error), elevated_(elevated) {}
+    bool askedShell = false;
+
+protected:
+    DWORD CreateSetupProcess(const sfx::SetupLaunch&, riviru::ProcessInformation&) override { return error_; }
+    DWORD ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process) override {
+        askedShell = true;
+        return CSetupThread::ElevateSetupProcess(launch, process);
+    }
+    bool IsElevated() const override { return elevated_; }
+
+private:
+    DWORD error_;
+    bool elevated_;
+};
+
+}  // namespace
+
+// A batch setup runs in the system's command processor, by its full path,
+// with its parameters as they are and in its own folder (which has blanks).
+// Wine's cmd.exe, like Windows', takes the command line apart as /s /c says.
+TEST(SetupThreadTest, BatchSetupRunsInTheCommandProcessorWithItsParametersAndFolder) {
+    test::TempFolder reports(L"setup batch reports ");
+    const std::wstring report = reports.path() + L"report.txt";
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"3010");
+    test::TempFolder extracted(L"setup batch & run ");
+    ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), (extracted.path() + L"probe.exe").c_str(), FALSE));
+    test::WriteAll(extracted.path() + L"run setup.cmd",
+                   "@\"%~dp0probe.exe\" %*\r\n@exit /b %errorlevel%\r\n");
+
+    DialogStandIn dialog;
+    SetupStartInfo info;
+    info.window = dialog.get();
+    info.extractDir = extracted.path();
+    info.setupFile = extracted.path() + L"run setup.cmd";
+    info.params = L"/silent \"two words\"";
+    info.show = SW_HIDE;
+    CSetupThread thread;
+    ASSERT_TRUE(thread.Begin(info));
+    const std::vector<Note> notes = dialog.WaitForDone();
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().wParam, 3010u);
+    EXPECT_EQ(notes.back().lParam, 1);
+
+    const probe::Report result = probe::ReadReport(report);
+    ASSERT_TRUE(result.Complete());
+    EXPECT_TRUE(probe::SamePath(result.One("workingFolder"), extracted.bare()))
+        << result.One("workingFolder");
+    const auto& args = result.values.at("arg");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[1], L"/silent");
+    EXPECT_EQ(args[2], L"two words");
+    EXPECT_FALSE(probe::Exists(extracted.path()));
+}
+
+// Only a setup that asks for elevation (CreateProcessW: 740) of an
+// unelevated stub goes to the shell's "runas"; an elevated stub, or any other
+// refusal, ends as a failed start with that error. Wine does not refuse a
+// start with 740 and starts an .exe given to the shell directly, so the
+// refusal is the seam's and an association hijack cannot be shown here.
+TEST(SetupThreadTest, OnlyAnUnelevatedStubAsksTheShellAndOnlyForElevation) {
+    test::TempFolder reports(L"setup elevation reports ");
+    const std::wstring report = reports.path() + L"report.txt";
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"3010");
+    const struct {
+        DWORD error;
+        bool elevated;
+        bool asksShell;
+    } cases[] = {{740, false, true}, {740, true, false}, {ERROR_ACCESS_DENIED, false, false}};
+    for (const auto& c : cases) {
+        ::DeleteFileW(report.c_str());
+        test::TempFolder extracted(L"setup elevation ");
+        ASSERT_TRUE(
+            ::CopyFileW(probe::ProbeProgram().c_str(), (extracted.path() + L"setup.exe").c_str(), FALSE));
+        DialogStandIn dialog;
+        SetupStartInfo info;
+        info.window = dialog.get();
+        info.setupFile = extracted.path() + L"setup.exe";
+        info.params = L"/silent";
+        info.show = SW_HIDE;
+        RefusedStart thread(c.error, c.elevated);
+        ASSERT_TRUE(thread.Begin(info));
+        const std::vector<Note> notes = dialog.WaitForDone();
+        thread.Wait();
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(thread.askedShell, c.asksShell) << c.error << " " << c.elevated;
+        if (c.asksShell) {
+            EXPECT_EQ(notes.back().wParam, 3010u);
+            EXPECT_EQ(notes.back().lParam, 1);
+            const probe::Report result = probe::ReadReport(report);
+            ASSERT_TRUE(result.Complete());
+            EXPECT_TRUE(probe::SamePath(result.One("workingFolder"), extracted.bare()))
+                << result.One("workingFolder");
+            EXPECT_EQ(result.values.at("arg").back(), L"/silent");
+        } else {
+            EXPECT_EQ(notes.back().wParam, c.error);
+            EXPECT_EQ(notes.back().lParam, 0);
+            EXPECT_FALSE(probe::Exists(report)) << "the setup ran";
+        }
+    }
+}
+
+// In the held extraction folder the setup is held from the launch's choice
+// to its end: it cannot be written, renamed or deleted, nor can the folder
+// on its way be renamed, and the system starts it all the same. A setup that
+// is missing is reported as the start's failure.
+TEST(BuildSetupStartInfoTest, HoldsTheSetupInTheHeldFolderUntilTheSetupHasEnded) {
+    test::TempFolder reports(L"setup held reports ");
+    const std::wstring report = reports.path() + L"report.txt";
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", report);
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"3010");
+    test::TempFolder parent(L"setup held ");
+    HeldFolder fresh;
+    ASSERT_EQ(CreateFreshExtractFolder(parent.path(), fresh), S_OK);
+    auto folder = std::make_shared<HeldFolder>(std::move(fresh));
+    const std::wstring dir = folder->Path();
+    ASSERT_TRUE(::CreateDirectoryW((dir + L"product").c_str(), nullptr));
+    const std::wstring setup = dir + L"product\\setup.exe";
+    ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), setup.c_str(), FALSE));
+
+    sfx::SfxSettings settings;
+    settings.extractDir = dir;
+    settings.setupFile = L"setup.exe";
+    settings.setupShow = SW_HIDE;
+    DialogStandIn dialog;
+    SetupStartInfo info = BuildSetupStartInfo(dialog.get(), settings, L"\"C:\\pkg.exe\" /q", folder);
+    EXPECT_EQ(info.setupFile, setup);
+    EXPECT_EQ(info.setupHoldError, 0u);
+    ASSERT_TRUE(info.setupHold && info.setupHold->IsHeld());
+    EXPECT_EQ(info.folder, folder);
+
+    const riviru::win::unique_file writer(
+        ::CreateFileW(setup.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::MoveFileExW(setup.c_str(), (dir + L"moved.exe").c_str(), 0));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::MoveFileExW((dir + L"product").c_str(), (dir + L"moved").c_str(), 0));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+    CSetupThread thread;
+    ASSERT_TRUE(thread.Begin(info));
+    info = SetupStartInfo();  // the worker's copy is the only holder now
+    const std::vector<Note> notes = dialog.WaitForDone();
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().wParam, 3010u);
+    EXPECT_EQ(notes.back().lParam, 1);
+    ASSERT_TRUE(probe::ReadReport(report).Complete());
+    EXPECT_FALSE(probe::Exists(dir)) << "the held folder was not removed";
+
+    // Nothing to hold: the start fails with the hold's error, nothing runs.
+    HeldFolder empty;
+    ASSERT_EQ(CreateFreshExtractFolder(parent.path(), empty), S_OK);
+    auto emptyFolder = std::make_shared<HeldFolder>(std::move(empty));
+    settings.extractDir = emptyFolder->Path();
+    const SetupStartInfo missing = BuildSetupStartInfo(dialog.get(), settings, L"pkg.exe", emptyFolder);
+    EXPECT_FALSE(missing.setupHold);
+    EXPECT_EQ(missing.setupHoldError, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(missing.setupFile, emptyFolder->Path() + L"product\\setup.exe");
 }

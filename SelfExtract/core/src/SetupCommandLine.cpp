@@ -35,6 +35,7 @@ SetupCommand BuildSetupCommand(const SfxSettings& settings, const SetupCommandCo
     } else {
         command.file = settings.setupFile;
     }
+    command.found = command.file;
 
     if (IsWindowsInstallerPackage(command.file)) {
         riviru::AppendArgument(command.params, L"/i");

@@ -20,6 +20,12 @@
 #include <windows.h>
 
 #include <clocale>
+#include <utility>
+#include <vector>
+
+#include "riviru/io/FolderHandles.h"
+#include "riviru/io/PathParts.h"
+#include "riviru/win/UniqueResource.h"
 #else
 #include <functional>
 #include <thread>
@@ -100,32 +106,88 @@ void CloseFile(LogFileHandle file) {
 #endif
 }
 
-// Opens the file for appending, created when missing; null when it cannot be
-// opened or is refused.
-LogFileHandle OpenForAppending(const std::wstring& path) {
 #ifdef _WIN32
-    // Append access alone: every write goes to the end of the file, also
-    // when another run appends to it at the same time. The name's own link
-    // (symbolic link, junction) is opened, not followed, so that it can be
-    // refused below.
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    // Only a plain file of a disk: the run is elevated, and another program
-    // of the user may have put a link to a file of the system under the
-    // name; a pipe or a device could block the run.
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        info.nNumberOfLinks > 1) {
-        ::CloseHandle(file);
+// Folders on the way are held only to be walked: they share everything, so
+// that the run keeps no other program from its own folders.
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ACCESS_MASK kWalkAccess = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+#endif
+
+// Opens the file for appending, created when missing; null when it cannot be
+// opened, and null with refusal set when it must not be (the reason, for
+// standard output).
+LogFileHandle OpenForAppending(const std::wstring& path, std::wstring& refusal) {
+    refusal.clear();
+#ifdef _WIN32
+    // The run is elevated, and another program of the user may have put a
+    // link (symbolic link, junction) anywhere on the way to a file of the
+    // system. The path is walked by handles from its root down: each folder
+    // is opened relative to the one above it and refused when it is a link,
+    // and held until the file is open; the file is opened relative to its
+    // folder's handle, a link at its name opened itself and refused. No path
+    // is resolved by the system beyond the root, so nothing can be redirected
+    // between a check and an open. A relative path would depend on the
+    // current folder (a placeholder that expanded to nothing leaves one).
+    riviru::RootedPath split;
+    if (!riviru::SplitAbsolutePath(path, split)) {
+        refusal = L"it is no absolute path of a file";
         return nullptr;
     }
-    return file;
+    const riviru::win::unique_file root(
+        ::CreateFileW(split.root.c_str(), kWalkAccess, kShareAll, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!root) return nullptr;
+    std::vector<riviru::win::unique_handle> folders;
+    HANDLE parent = root.get();
+    std::wstring walked = split.root;
+    for (std::size_t i = 0; i + 1 < split.parts.size(); ++i) {
+        walked += split.parts[i];
+        riviru::win::unique_handle folder;
+        const DWORD error =
+            riviru::OpenPlainInFolder(parent, split.parts[i], true, kWalkAccess, kShareAll, folder);
+        if (error == ERROR_CANT_ACCESS_FILE) refusal = L"the folder \"" + walked + L"\" is a link";
+        if (error != ERROR_SUCCESS) return nullptr;
+        parent = folder.get();
+        folders.push_back(std::move(folder));
+        walked += L'\\';
+    }
+    // Append access alone: every write goes to the end of the file, also
+    // when another run appends to it at the same time.
+    riviru::win::unique_handle file;
+    if (riviru::OpenOrCreateFileIn(parent, split.parts.back(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                   kShareAll, file) != ERROR_SUCCESS)
+        return nullptr;
+    // Only a plain file of a disk: a link is refused, and so is a second
+    // name of a file (a hard link); a pipe or a device could block the run.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return nullptr;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        refusal = L"the file is a link";
+        return nullptr;
+    }
+    if (info.nNumberOfLinks > 1) {
+        refusal = L"the file has another name (a hard link)";
+        return nullptr;
+    }
+    return file.release();
 #else
+    if (path.empty()) {
+        refusal = L"it is no absolute path of a file";
+        return nullptr;
+    }
     return std::fopen(riviru::EncodeUtf8(path).c_str(), "ab");
 #endif
+}
+
+// A line on standard output alone, in the form of the records' lines: what
+// concerns the log file itself does not go into an earlier file.
+void PrintOnStandardOutput(const std::wstring& text) {
+    std::lock_guard<LogLock> hold(logLock);
+    const std::string line = FormatSetupLogLine(CurrentSetupLogStamp(), kInfoTag, StdoutText(text)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
 }
 
 // The logging library's sink for our records: standard output in the form of
@@ -273,9 +335,16 @@ void InstallSetupLog() {
 bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine) {
     try {
         InstallSetupLog();
-        if (path.empty()) return false;
-        LogFileHandle file = OpenForAppending(path);
-        if (file == nullptr) return false;
+        std::wstring refusal;
+        LogFileHandle file = OpenForAppending(path, refusal);
+        if (file == nullptr) {
+            // Standard output tells why a file is not used at all; a file
+            // that merely cannot be opened changes nothing there.
+            if (!refusal.empty()) {
+                PrintOnStandardOutput(L"The log file \"" + path + L"\" is not used: " + refusal + L".");
+            }
+            return false;
+        }
         if (!WriteToFile(file, FileText(headerLine) + "\r\n")) {
             CloseFile(file);
             return false;

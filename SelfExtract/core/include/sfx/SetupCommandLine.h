@@ -12,6 +12,7 @@ namespace sfx {
 
 struct SetupCommand {
     std::wstring file;        // the program to start
+    std::wstring found;       // the setup program or package found for setupFile (before msiexec)
     std::wstring params;      // its complete parameter text
     std::wstring valuesFile;  // the values file the stub writes for the setup; empty for none
 };

@@ -36,6 +36,22 @@ bool QueryHandleFacts(HANDLE handle, HandleFacts& facts) noexcept;
 DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
                    win::unique_handle& opened);
 
+// Opens name inside folder as OpenInFolder does, and keeps it only when it
+// is a plain entry of the kind asked for: a link (reparse point) is refused
+// with ERROR_CANT_ACCESS_FILE, whether the new handle or the folder's
+// listing shows it (a system whose opens follow links shows the link only
+// in the listing), and so is a listing entry that is not what the handle
+// opened; a file where a folder is wanted gives ERROR_DIRECTORY, a folder
+// where a file is wanted ERROR_ACCESS_DENIED. Returns the Win32 error.
+DWORD OpenPlainInFolder(HANDLE folder, const std::wstring& name, bool wantFolder, ACCESS_MASK access,
+                        ULONG share, win::unique_handle& opened);
+
+// Opens the file name inside folder for access with share, creating it when
+// it is missing, without following a link at that name (a link is opened
+// itself, so that the caller can refuse it). Returns the Win32 error.
+DWORD OpenOrCreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                         win::unique_handle& opened);
+
 // Creates the folder name inside parent, failing when anything of that name
 // exists (ERROR_ALREADY_EXISTS), and returns a handle on it with access and
 // share; descriptor (may be null) becomes its security descriptor. Returns

@@ -3,6 +3,7 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <utility>
 
 // Not declared by the SDK's winternl.h; exported by ntdll since Windows NT.
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PIO_APC_ROUTINE apcRoutine,
@@ -24,9 +25,11 @@ constexpr ULONG kOpenReparsePoint = 0x00200000;  // FILE_OPEN_REPARSE_POINT
 constexpr ULONG kSynchronousIo = 0x00000020;     // FILE_SYNCHRONOUS_IO_NONALERT
 constexpr ULONG kOpenForBackup = 0x00004000;     // FILE_OPEN_FOR_BACKUP_INTENT
 constexpr ULONG kOpenOptions = kOpenReparsePoint | kSynchronousIo | kOpenForBackup;
-constexpr ULONG kDirectoryFile = 0x00000001;  // FILE_DIRECTORY_FILE
-constexpr ULONG kCreateNew = 2;               // FILE_CREATE
-constexpr ULONG kOpenExisting = 1;            // FILE_OPEN
+constexpr ULONG kDirectoryFile = 0x00000001;     // FILE_DIRECTORY_FILE
+constexpr ULONG kNonDirectoryFile = 0x00000040;  // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kCreateNew = 2;                  // FILE_CREATE
+constexpr ULONG kOpenOrCreate = 3;               // FILE_OPEN_IF
+constexpr ULONG kOpenExisting = 1;               // FILE_OPEN
 constexpr std::size_t kListingBufferBytes = 64 * 1024;
 
 // One part of a path, nothing that could lead elsewhere.
@@ -92,6 +95,34 @@ bool QueryHandleFacts(HANDLE handle, HandleFacts& facts) noexcept {
 DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
                    win::unique_handle& opened) {
     return OpenOrCreate(folder, name, access, share, kOpenExisting, kOpenOptions, nullptr, opened);
+}
+
+DWORD OpenPlainInFolder(HANDLE folder, const std::wstring& name, bool wantFolder, ACCESS_MASK access,
+                        ULONG share, win::unique_handle& opened) {
+    win::unique_handle candidate;
+    const DWORD error = OpenInFolder(folder, name, access | FILE_READ_ATTRIBUTES, share, candidate);
+    if (error != ERROR_SUCCESS) return error;
+    HandleFacts facts;
+    if (!QueryHandleFacts(candidate.get(), facts)) return ::GetLastError();
+    FolderEntry listed;
+    if (!FindInFolder(folder, name, listed)) return ::GetLastError();
+    if (((facts.attributes | listed.attributes) & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return ERROR_CANT_ACCESS_FILE;
+    // The listing's entry must be what was opened: anything else stood under
+    // the name for a moment, or the open went somewhere else.
+    if (listed.fileId != 0 && facts.fileId != 0 && listed.fileId != facts.fileId)
+        return ERROR_CANT_ACCESS_FILE;
+    const bool isFolder = (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (wantFolder && !isFolder) return ERROR_DIRECTORY;
+    if (!wantFolder && isFolder) return ERROR_ACCESS_DENIED;
+    opened = std::move(candidate);
+    return ERROR_SUCCESS;
+}
+
+DWORD OpenOrCreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                         win::unique_handle& opened) {
+    return OpenOrCreate(folder, name, access, share, kOpenOrCreate, kOpenOptions | kNonDirectoryFile, nullptr,
+                        opened);
 }
 
 DWORD CreateFolderIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,

@@ -16,6 +16,26 @@ bool IsBeforeVista() noexcept {
     return !win::IsWindowsVersionOrLater(6, 0, true);
 }
 
+bool CreateWithShowCommand(const wchar_t* applicationName, std::wstring commandLine, ProcessInformation* info,
+                           const wchar_t* workingFolder, int show) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(applicationName, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workingFolder, &startup, &process))
+        return false;
+    win::unique_handle processHandle(process.hProcess), threadHandle(process.hThread);
+    if (info != nullptr) {
+        info->process = std::move(processHandle);
+        info->thread = std::move(threadHandle);
+        info->processId = process.dwProcessId;
+        info->threadId = process.dwThreadId;
+    }
+    return true;
+}
+
 bool StartWithCreateProcess(const wchar_t* program, const wchar_t* parameters, ProcessInformation* info,
                             const wchar_t* workingFolder, int show) {
     // The path is always quoted, so a program in a folder with blanks is not
@@ -27,22 +47,7 @@ bool StartWithCreateProcess(const wchar_t* program, const wchar_t* parameters, P
         commandLine += L' ';
         commandLine += parameters;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(show);
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workingFolder,
-                          &startup, &process))
-        return false;
-    win::unique_handle processHandle(process.hProcess), threadHandle(process.hThread);
-    if (info != nullptr) {
-        info->process = std::move(processHandle);
-        info->thread = std::move(threadHandle);
-        info->processId = process.dwProcessId;
-        info->threadId = process.dwThreadId;
-    }
-    return true;
+    return CreateWithShowCommand(nullptr, std::move(commandLine), info, workingFolder, show);
 }
 
 bool StartWithShell(HWND owner, const wchar_t* program, const wchar_t* parameters, ProcessInformation* info,
@@ -74,6 +79,17 @@ bool StartProcess(HWND owner, const wchar_t* program, const wchar_t* parameters,
     if ((mode & UseCreateProcess) != 0 || ((mode & UseShellExecute) == 0 && IsBeforeVista()))
         return StartWithCreateProcess(program, parameters, info, workingFolder, show);
     return StartWithShell(owner, program, parameters, info, workingFolder, show, (mode & RunElevated) != 0);
+}
+
+bool StartProgram(const wchar_t* applicationName, const wchar_t* commandLine, const wchar_t* workingFolder,
+                  int show, ProcessInformation& info) {
+    info = ProcessInformation{};
+    if (applicationName == nullptr || commandLine == nullptr) {
+        ::SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    // CreateProcessW may write into the command line: it gets a copy.
+    return CreateWithShowCommand(applicationName, commandLine, &info, workingFolder, show);
 }
 
 }  // namespace riviru

@@ -29,10 +29,14 @@ void InstallSetupLog();
 // level (trace, info, notice, warning, error, fatal); line breaks inside a
 // text are written as CR LF too. A file that cannot be opened or written
 // changes nothing else: false, and the records go on as before (to standard
-// output, and to the file opened earlier, if any). A name that is a link, a
-// file with a second hard link or anything but a plain disk file is refused:
-// an elevated run must not append to a file that another program pointed
-// the name at. Installs the standard-output part (InstallSetupLog) too.
+// output, and to the file opened earlier, if any). The path is reached by
+// handles from its root down (Windows): a link (symbolic link, junction) as
+// one of its folders or as the file, a file with a second hard link, or
+// anything but a plain disk file is refused, and so is a path that is empty
+// or not absolute: an elevated run must not append to a file that another
+// program pointed the name at, nor to one wherever the current folder is. A
+// refusal is reported on standard output alone, in a record's line form. Installs the
+// standard-output part (InstallSetupLog) too.
 bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine);
 
 // A record of the run's course for the log file alone (what failed, what was
