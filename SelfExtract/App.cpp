@@ -15,6 +15,7 @@
 
 #include "FreshExtractFolder.h"
 #include "HeldRunFiles.h"
+#include "PackageDigestCheck.h"
 #include "ReadConfigBlock.h"
 #include "SelfExtractingDlg.h"
 #include "UnzipLanguageDlg.h"
@@ -100,6 +101,7 @@ BOOL CApp::InitInstance() {
         return FALSE;
     }
     if (!ApplyCommandLine(ProgramArguments())) return FALSE;
+    if (!packageOpened_) OpenPackage();
     if (!ReadConfiguration(ExecutablePath())) return FALSE;
     if (!SelectCulture()) {
         exitCode = sfx::exit_code::kUserCancelled;
@@ -293,12 +295,34 @@ void CApp::ShowHelp() {
     box.DoModal();
 }
 
+void CApp::OpenPackage() {
+    // First of all, before the program loads anything: from here to the end
+    // of the run the name cannot be given to another file. Tried once: a
+    // sharing violation means that someone else holds our own package for
+    // writing or deleting, which a wait would only give time.
+    packageOpen_ = package_.Open(ExecutablePath(), 1);
+    packageOpened_ = true;
+}
+
+bool CApp::RefuseDamagedPackage() {
+    DoMessageBox(strings.GetString(L"SfxErrorBadArchive"), MB_ICONERROR, 0);
+    exitCode = sfx::exit_code::kBadPackage;
+    return false;
+}
+
 bool CApp::ReadConfiguration(const std::wstring& executablePath) {
     std::wstring text;
     // Opened once: every later read of the package goes through this handle,
     // and nobody can change, rename or replace the file while it is held.
-    riviru::HResult hr = package_.Open(executablePath);
-    if (hr == riviru::kOk) hr = ReadConfigBlock(package_, text, archiveOffset_);
+    riviru::HResult hr = packageOpened_ ? packageOpen_ : package_.Open(executablePath, 1);
+    if (hr == riviru::kSharingViolation) return RefuseDamagedPackage();
+    std::uint64_t startMarkerOffset = 0;
+    if (hr == riviru::kOk && !CheckDigest(hr)) return false;
+    if (hr == riviru::kOk) hr = ReadConfigBlock(package_, text, archiveOffset_, startMarkerOffset);
+    // A proven package's block lies in the proven bytes; a start marker in
+    // the file's stub part (which the digest does not cover) is not ours.
+    if (hr == riviru::kOk && digestProven_ && startMarkerOffset < package_.ProvenStart())
+        return RefuseDamagedPackage();
     if (hr != riviru::kOk) {
         const std::wstring message = hr == riviru::kInvalidData
                                          ? strings.GetString(L"SfxErrorBadArchive")
@@ -316,7 +340,43 @@ bool CApp::ReadConfiguration(const std::wstring& executablePath) {
     return true;
 }
 
+bool CApp::CheckDigest(riviru::HResult& readError) {
+    const HMODULE image = ::GetModuleHandleW(nullptr);
+    const PackageDigestCheck check = CheckPackageDigest(image, package_);
+    switch (check.verdict) {
+        case PackageDigestCheck::Verdict::NotStamped:
+            return true;
+        case PackageDigestCheck::Verdict::Matches:
+            digestProven_ = true;
+            package_.SetProven(image, check.coverage.offset, check.coverage.End());
+            return true;
+        case PackageDigestCheck::Verdict::Unfit:
+            // A cut or grown file: the size check names the sizes, and the
+            // run ends there at the latest.
+            digestUnfit_ = true;
+            return true;
+        case PackageDigestCheck::Verdict::ReadFailed:
+            readError = check.readError;
+            return true;
+        case PackageDigestCheck::Verdict::Differs:
+            break;
+    }
+    return RefuseDamagedPackage();
+}
+
 bool CApp::CheckPackage() {
+    if (digestUnfit_) {
+        // The size check's message comes first where it has one.
+        if (archivePath.empty() && package_.IsOpen()) {
+            const std::wstring message = VerifyPackageFile(package_, strings);
+            if (!message.empty()) {
+                DoMessageBox(message, MB_ICONERROR, 0);
+                exitCode = sfx::exit_code::kBadPackage;
+                return false;
+            }
+        }
+        return RefuseDamagedPackage();
+    }
     if (!archivePath.empty()) {
         // /e names another archive: there is nothing to check in it, but it
         // must be held, as the package is, or the run does not go on.

@@ -63,6 +63,8 @@ public:
     // Each returns false when the run ends there, with exitCode set.
     bool ApplyCommandLine(const std::vector<std::wstring>& arguments);
     bool ReadConfiguration(const std::wstring& executablePath);
+    // Opens the program's own file and holds it; the first thing a run does.
+    void OpenPackage();
 
     // Package check (skipped with /e) and the extraction folder.
     bool CheckPackage();
@@ -72,6 +74,11 @@ public:
 
 private:
     void ShowHelp();
+    // The damaged-package message and exit code; returns false.
+    bool RefuseDamagedPackage();
+    // Checks the held package against the image's stamped digest; false
+    // when the run ends (the file differs). readError receives a failed read.
+    bool CheckDigest(riviru::HResult& readError);
     void ApplyStartupValues();
     // Starts the configured log file (LogFile), with the run's header line.
     void OpenLogFile();
@@ -98,6 +105,10 @@ private:
     // Held from the first read to the end of the run: the package (and the
     // archive /e names), and a normal run's extraction folder.
     PackageFile package_;
+    riviru::HResult packageOpen_ = riviru::kOk;
+    bool packageOpened_ = false;
+    bool digestProven_ = false;
+    bool digestUnfit_ = false;  // refused at the package check
     PackageFile namedArchive_;
     riviru::HResult namedArchiveOpen_ = riviru::kOk;  // how the open of the archive /e names ended
     std::uint64_t archiveOffset_ = 0;

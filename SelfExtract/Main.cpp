@@ -7,6 +7,9 @@
 CApp theApp;
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // The package is held before anything else happens, so that the file
+    // the run reads is the one that was started.
+    theApp.OpenPackage();
     // Before anything can load a DLL by name.
     riviru::win::RestrictDllSearchToSystemFolder();
     try {

@@ -55,7 +55,23 @@ public:
     riviru::HResult ReadAt(std::uint64_t offset, void* buffer, std::uint32_t size,
                            std::uint32_t& got) const noexcept;
 
+    // Once the package digest has proven the bytes from start (the image's
+    // end) to end, the stamped values are read from image (the loaded program, which
+    // the system checked) rather than from the file's own stub part, and
+    // nothing past end is read for them.
+    void SetProven(HMODULE image, std::uint64_t start, std::uint64_t end) noexcept {
+        provenImage_ = image;
+        provenStart_ = start;
+        provenEnd_ = end;
+    }
+    HMODULE ProvenImage() const noexcept { return provenImage_; }
+    std::uint64_t ProvenStart() const noexcept { return provenStart_; }
+    std::uint64_t ProvenEnd() const noexcept { return provenEnd_; }
+
 private:
     riviru::win::unique_file file_;
     std::wstring path_;
+    HMODULE provenImage_ = nullptr;
+    std::uint64_t provenStart_ = 0;
+    std::uint64_t provenEnd_ = 0;
 };

@@ -4,8 +4,15 @@
 
 riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text,
                                 std::uint64_t& archiveOffset) {
+    std::uint64_t startMarkerOffset = 0;
+    return ReadConfigBlock(package, text, archiveOffset, startMarkerOffset);
+}
+
+riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text, std::uint64_t& archiveOffset,
+                                std::uint64_t& startMarkerOffset) {
     text.clear();
     archiveOffset = 0;
+    startMarkerOffset = 0;
     std::uint64_t size = 0;
     if (const riviru::HResult hr = package.Size(size); hr != riviru::kOk) return hr;
     // An empty file cannot be mapped, and it cannot hold a block either.
@@ -15,8 +22,10 @@ riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text,
     const std::size_t scanned = sfx::ConfigScanSize(view.Size());
     const riviru::HResult hr = sfx::ReadConfigBlockFromMemory(view.Data(), scanned, text);
     if (hr == riviru::kOk) {
-        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned))
+        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned)) {
             archiveOffset = location->EndOffset();
+            startMarkerOffset = location->StartMarkerOffset();
+        }
     }
     return hr;
 }

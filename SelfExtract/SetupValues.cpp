@@ -38,11 +38,8 @@ BOOL CALLBACK KeepStampedName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR context) n
     }
 }
 
-// The names of the stamped resources of an image MapExecutable mapped, in
-// enumeration order.
-riviru::HResult StampedResourceNames(const PackageView& image, std::vector<std::wstring>& names) {
-    // The lowest bit marks the address as a file mapped as data.
-    const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(image.Data()) | 1);
+// The names of the stamped resources of a module, in enumeration order.
+riviru::HResult StampedResourceNames(HMODULE module, std::vector<std::wstring>& names) {
     if (!::EnumResourceNamesW(module, RT_RCDATA, KeepStampedName, reinterpret_cast<LONG_PTR>(&names))) {
         const DWORD error = ::GetLastError();
         // No RCDATA resources (or no resources at all) means no stamped one.
@@ -56,13 +53,31 @@ riviru::HResult StampedResourceNames(const PackageView& image, std::vector<std::
 
 }  // namespace
 
+// The stamped values of the loaded module, which the digest vouches for.
+riviru::HResult ReadLoadedStampedResources(HMODULE module, sfx::SetupValueMap& values) {
+    std::vector<std::wstring> names;
+    if (const riviru::HResult hr = StampedResourceNames(module, names); hr != riviru::kOk) return hr;
+    for (const std::wstring& name : names) {
+        ::SetLastError(ERROR_SUCCESS);
+        const HRSRC found = ::FindResourceW(module, name.c_str(), RT_RCDATA);
+        const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+        const auto* data = static_cast<const std::uint8_t*>(loaded ? ::LockResource(loaded) : nullptr);
+        if (data == nullptr) return riviru::HResultFromWin32(::GetLastError());
+        values[name] = sfx::StampedResourceValue(data, ::SizeofResource(module, found));
+    }
+    return values.empty() ? riviru::kNoMoreItems : riviru::kOk;
+}
+
 riviru::HResult ReadStampedResources(const PackageFile& file, sfx::SetupValueMap& values) {
     values.clear();
+    if (file.ProvenImage() != nullptr) return ReadLoadedStampedResources(file.ProvenImage(), values);
     // Mapped once for the names and all their values.
     PackageView image;
     if (const riviru::HResult hr = MapExecutable(file, image); hr != riviru::kOk) return hr;
     std::vector<std::wstring> names;
-    if (const riviru::HResult hr = StampedResourceNames(image, names); hr != riviru::kOk) return hr;
+    // The lowest bit marks the address as a file mapped as data.
+    const auto module = reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(image.Data()) | 1);
+    if (const riviru::HResult hr = StampedResourceNames(module, names); hr != riviru::kOk) return hr;
     if (names.empty()) return riviru::kNoMoreItems;
     for (const std::wstring& name : names) {
         const FileResourceBytes resource = ReadFileResource(image, name);
@@ -75,6 +90,9 @@ riviru::HResult ReadStampedResources(const PackageFile& file, sfx::SetupValueMap
 riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& values) {
     std::uint64_t size = 0;
     if (const riviru::HResult hr = file.Size(size); hr != riviru::kOk) return hr;
+    // In a proven package the window ends with the proven bytes: what
+    // follows them (the certificate table) is no part of the digest.
+    if (file.ProvenEnd() != 0) size = file.ProvenEnd();
     // A file shorter than the window cannot be read that far back.
     if (size < sfx::kDataTrailerWindow) return riviru::HResultFromWin32(ERROR_NEGATIVE_SEEK);
     std::vector<std::uint8_t> buffer(sfx::kDataTrailerWindow);

@@ -27,6 +27,7 @@
 #include "pe/PeChecksum.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
+#include "sfx/PackageDigest.h"
 
 namespace sfxpack {
 
@@ -251,6 +252,27 @@ void CheckTrailerReadsBack(const PackageWriter& writer, const std::vector<DataTr
     }
 }
 
+// The digest covers the bytes after the stub's image, which are final once
+// the parts are: they are hashed as they will be written and the stamp goes
+// into the stub in place, so nothing it covers moves. Before the checksum,
+// which covers the stamp too.
+void StampPackageDigest(PackageWriter& writer, StubStamper& stamper, const fs::path& stubFile) {
+    constexpr std::size_t kChunk = 4 << 20;
+    const std::vector<std::uint8_t>& stub = writer.Parts().stub;
+    const std::uint64_t fileSize = writer.Layout().fileSize;
+    const std::optional<std::uint64_t> imageEnd = sfx::ImageFileEnd(stub.data(), stub.size());
+    if (!imageEnd || *imageEnd > stub.size()) throw PackError(stubFile, "its PE headers are damaged");
+    const std::optional<sfx::ByteRange> coverage =
+        sfx::DigestCoverage(stub.data(), stub.size(), fileSize, fileSize - *imageEnd);
+    if (!coverage) throw PackError(stubFile, "is signed; sign the package after building it");
+    sfx::Sha256Hasher hasher;
+    for (std::uint64_t offset = coverage->offset; offset < coverage->End(); offset += kChunk) {
+        const auto bytes = writer.ReadBack(offset, kChunk);
+        hasher.Update(bytes.data(), bytes.size());
+    }
+    stamper.StampDigest({coverage->size, hasher.Finish()});
+}
+
 // The PE checksum covers the whole file, so it is taken over the package as
 // it will be written, stamps included, and put into the stub last.
 void StampPackageChecksum(PackageWriter& writer) {
@@ -363,6 +385,13 @@ BuildResult BuildPackage(const BuildOptions& options) {
             result.warnings.push_back("the stub carries resources for the setup (" + forwarded +
                                       "), so it forwards those and ignores the data trailer");
         }
+    }
+    if (stamper.HasDigestResource()) {
+        StampPackageDigest(writer, stamper, options.stub);
+    } else {
+        result.warnings.push_back(
+            "the stub has no _KVR_DIGEST resource, so the package carries no digest: it is not "
+            "protected against being replaced while it runs (use a newer sfxstub.exe)");
     }
     if (!options.identity.Empty()) StampPackageChecksum(writer);
     writer.Write(options.output);

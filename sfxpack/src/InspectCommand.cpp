@@ -10,6 +10,7 @@
 
 #include "ByteOrder.h"
 #include "DataTrailer.h"
+#include "DigestCheck.h"
 #include "FileBytes.h"
 #include "PackError.h"
 #include "PackageReader.h"
@@ -140,6 +141,9 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
     const auto trailer = PrintTrailer(package, layout.fileSize, stubForwardsResources, details);
     PrintCertificate(check, details);
     details << "size check:    " << (check.Passed() ? "OK: " : "FAILED: ") << DescribeSizeCheck(check)
+            << '\n';
+    const DigestCheck digest = CheckPackageDigest(package, head);
+    details << "digest:        " << (digest.Refused() ? "FAILED: " : "") << DescribeDigestCheck(digest)
             << '\n';
 
     // The archive runs up to the next piece after it.

@@ -75,6 +75,24 @@ void StubStamper::StampPackageSize(std::uint64_t size) {
     WriteU64(stub_.data() + resources_.Find(kPackageSizeResource)->offset, size);
 }
 
+bool StubStamper::HasDigestResource() const {
+    const PeResource* digest = resources_.Find(sfx::kDigestResourceName);
+    if (!digest) return false;
+    if (digest->size != sfx::kDigestStampSize) {
+        throw PackError(file_, "its RCDATA resource _KVR_DIGEST has " + std::to_string(digest->size) +
+                                   " bytes; the stub reads the package digest only from " +
+                                   std::to_string(sfx::kDigestStampSize));
+    }
+    return true;
+}
+
+void StubStamper::StampDigest(const sfx::DigestStamp& stamp) {
+    if (!HasDigestResource()) throw PackError(file_, "has no RCDATA resource _KVR_DIGEST");
+    const std::vector<std::uint8_t> bytes = sfx::EncodeDigestStamp(stamp);
+    std::copy(bytes.begin(), bytes.end(),
+              stub_.begin() + static_cast<std::ptrdiff_t>(resources_.Find(sfx::kDigestResourceName)->offset));
+}
+
 std::vector<std::wstring> StubStamper::ForwardedResourceNames() const {
     std::vector<std::wstring> names;
     for (const PeResource& resource : resources_.NamedRcData()) {

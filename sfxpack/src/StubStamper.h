@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PeResources.h"
+#include "sfx/PackageDigest.h"
 
 namespace sfxpack {
 
@@ -45,6 +46,14 @@ public:
 
     // Unsigned 64-bit little-endian.
     void StampPackageSize(std::uint64_t size);
+
+    // Whether the stub has the 40-byte placeholder _KVR_DIGEST; an older
+    // stub has none, and its packages carry no digest. PackError when it has
+    // the resource at another size.
+    bool HasDigestResource() const;
+    // Overwrites _KVR_DIGEST in place: the stub keeps its size and layout,
+    // so the bytes the digest covers do not move.
+    void StampDigest(const sfx::DigestStamp& stamp);
 
     // The KVR/KV_ resources of the stub; while there is one, the stub ignores
     // a data trailer.

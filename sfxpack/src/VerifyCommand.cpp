@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "DigestCheck.h"
 #include "FileBytes.h"
 #include "PackError.h"
 #include "PackageCheck.h"
@@ -43,6 +44,14 @@ int VerifyPackage(const std::filesystem::path& package, bool strict, std::ostrea
         err << "sfxpack: " << name << ": the stub would refuse it: " << DescribeSizeCheck(check) << '\n';
         return 1;
     }
+    const DigestCheck digest =
+        CheckPackageDigest(package, ReadFileHead(package, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                              FileSizeOf(package), kResourceReadLimit))));
+    if (digest.Refused()) {
+        err << "sfxpack: " << name << ": the stub would refuse it: digest " << DescribeDigestCheck(digest)
+            << '\n';
+        return 1;
+    }
     int errors = 0;
     const auto report = [&](const std::vector<CheckFinding>& findings) {
         for (const CheckFinding& finding : findings) {
@@ -79,8 +88,9 @@ int VerifyPackage(const std::filesystem::path& package, bool strict, std::ostrea
     if (errors != 0) return failed();
     // Decoding comes last: a method the stub lacks is named above instead.
     const bool tested = TestArchive(package, layout.archiveOffset, layout.archiveSize);
-    out << name << ": OK, " << DescribeSizeCheck(check) << "; the archive lists "
-        << input.archive.entries.size() << " entries" << (tested ? " and decodes without error" : "") << '\n';
+    out << name << ": OK, " << DescribeSizeCheck(check) << "; digest " << DescribeDigestCheck(digest)
+        << "; the archive lists " << input.archive.entries.size() << " entries"
+        << (tested ? " and decodes without error" : "") << '\n';
     return 0;
 }
 
