@@ -365,9 +365,11 @@ bool CApp::CheckDigest(riviru::HResult& readError) {
 }
 
 bool CApp::CheckPackage() {
-    if (digestUnfit_) {
+    // With /e a cut package may still extract another archive: it goes on
+    // as a package without a digest would.
+    if (digestUnfit_ && archivePath.empty()) {
         // The size check's message comes first where it has one.
-        if (archivePath.empty() && package_.IsOpen()) {
+        if (package_.IsOpen()) {
             const std::wstring message = VerifyPackageFile(package_, strings);
             if (!message.empty()) {
                 DoMessageBox(message, MB_ICONERROR, 0);

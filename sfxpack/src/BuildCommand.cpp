@@ -386,13 +386,9 @@ BuildResult BuildPackage(const BuildOptions& options) {
                                       "), so it forwards those and ignores the data trailer");
         }
     }
-    if (stamper.HasDigestResource()) {
-        StampPackageDigest(writer, stamper, options.stub);
-    } else {
-        result.warnings.push_back(
-            "the stub has no _KVR_DIGEST resource, so the package carries no digest: it is not "
-            "protected against being replaced while it runs (use a newer sfxstub.exe)");
-    }
+    // A stub older than the digest has no place for it: its package runs as
+    // before (inspect shows that it carries none).
+    if (stamper.HasDigestResource()) StampPackageDigest(writer, stamper, options.stub);
     if (!options.identity.Empty()) StampPackageChecksum(writer);
     writer.Write(options.output);
     return result;

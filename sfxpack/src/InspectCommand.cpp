@@ -134,6 +134,7 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
         package, static_cast<std::size_t>(std::min<std::uint64_t>(layout.fileSize, kResourceReadLimit)));
     const SizeCheck check = CheckPackageSize(head.data(), head.size(), layout.fileSize, package);
 
+    const DigestCheck digest = CheckPackageDigest(package, head);
     std::ostringstream details;
     bool stubForwardsResources = false;
     StubIdentity::Describe(head.data(), head.size(), package, details);
@@ -141,9 +142,6 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
     const auto trailer = PrintTrailer(package, layout.fileSize, stubForwardsResources, details);
     PrintCertificate(check, details);
     details << "size check:    " << (check.Passed() ? "OK: " : "FAILED: ") << DescribeSizeCheck(check)
-            << '\n';
-    const DigestCheck digest = CheckPackageDigest(package, head);
-    details << "digest:        " << (digest.Refused() ? "FAILED: " : "") << DescribeDigestCheck(digest)
             << '\n';
 
     // The archive runs up to the next piece after it.
@@ -165,6 +163,7 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
         << "end marker:    offset " << layout.EndMarkerOffset() << ", size " << sfx::kEndMarkerSize << '\n'
         << "archive:       offset " << layout.archiveOffset << ", size " << archiveEnd - layout.archiveOffset
         << (reader.ArchiveHasSignature() ? "" : " (no 7z signature)") << '\n'
+        << "digest:        " << (digest.Refused() ? "FAILED: " : "") << DescribeDigestCheck(digest) << '\n'
         << details.str() << "configuration: " << text.size() << " bytes of UTF-8\n"
         << text;
     if (!text.empty() && text.back() != '\n') out << '\n';

@@ -109,7 +109,10 @@ class RaceTests(SfxTestCase):
         return sfxtest.build_package(CONFIG, archive, self.path("downloads", name + ".exe"))
 
     def probe_package(self):
-        return self.package({"product/setup.exe": probe_bytes(), **DOCS}, "package")
+        package = self.package({"product/setup.exe": probe_bytes(), **DOCS}, "package")
+        self.probe_package_copy = self.path("package-original.exe")
+        shutil.copyfile(package, self.probe_package_copy)
+        return package
 
     def replacement_package(self):
         """Another package, whose setup is the attacker's program: when it
@@ -187,6 +190,52 @@ class RaceTests(SfxTestCase):
         self.assertExitCode(result, SETUP_EXIT)
         self.assertProbeRanIn(facts["folder"], log)
         self.assertEqual(os.listdir(self.temp), [], "the extraction folder was left behind\n" + log)
+
+    # --- the package swapped as the stub starts ----------------------------
+
+    def test_the_package_swapped_as_the_stub_starts_never_runs_the_other_package(self):
+        """The attacker waits for the stub's process to appear, waits 0, 300
+        or 700 ms, renames the running package away (a running program may be
+        renamed) and copies another package, whose setup is the attacker's
+        program, to its name; in the held rows it first opens the package
+        with delete access and full sharing and keeps it open for 1.5 s, so
+        that an open by the stub fails with a sharing violation. Wine keeps
+        the old module name after the rename, so a stub that opened its file
+        by name after the swap reads the other package: the digest stamped in
+        its loaded image refuses it. In every row nothing of the other package
+        runs, nothing is left outside, and the run either runs its own setup
+        or ends with 0x20001004."""
+        package = self.probe_package()
+        replacement = self.replacement_package()
+        name = os.path.basename(package)
+        swapped_rows = []
+        for hold in (False, True):
+            for delay in (0, 300, 700):
+                with self.subTest(hold=hold, delay=delay):
+                    shutil.copyfile(self.probe_package_copy, package)
+                    for leftover in (package + "-away", self.planted, self.probe):
+                        if os.path.exists(leftover):
+                            os.remove(leftover)
+                    steps = ["wait-process", name, "sleep", str(delay)]
+                    if hold:
+                        steps += ["hold", win(package)]
+                    steps += ["move-package", win(package), "copy", win(replacement), win(package)]
+                    if hold:
+                        steps += ["sleep", "1500", "release"]
+                    result, facts, log = self.run_with_attacker(package, steps)
+                    self.assertNothingPlantedRan(log)
+                    if facts.get("move-package") == "0":
+                        swapped_rows.append((hold, delay))
+                    if result.code == BAD_PACKAGE:
+                        self.assertIsNone(sfxtest.read_probe_report(self.probe), log)
+                    else:
+                        self.assertExitCode(result, SETUP_EXIT)
+                        probe = sfxtest.read_probe_report(self.probe)
+                        self.assertIsNotNone(probe, "the package's own setup did not run\n" + log)
+                    self.assertEqual(os.listdir(self.temp), [], "something was left outside\n" + log)
+        # The table exercises the swap: the rename came first in some rows.
+        self.assertTrue(swapped_rows, "no row renamed the package before the stub held it")
+        print(f"rows where the package was swapped before the stub held it: {swapped_rows}")
 
     # --- while the setup runs ----------------------------------------------
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "sfx/PackageDigest.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -354,6 +356,13 @@ TEST_F(SfxPackStamp, RealStubTakesTheStamps) {
         stamped[resources.Find(L"_KVR_VERIFY")->offset + i] =
             static_cast<std::uint8_t>(package.size() >> (8 * i));
     }
+    // And the digest of everything after the stub, in place.
+    sfx::Sha256Hasher hasher;
+    hasher.Update(package.data() + stub.size(), package.size() - stub.size());
+    const Bytes digest = sfx::EncodeDigestStamp({package.size() - stub.size(), hasher.Finish()});
+    std::copy(
+        digest.begin(), digest.end(),
+        stamped.begin() + static_cast<std::ptrdiff_t>(resources.Find(sfx::kDigestResourceName)->offset));
     EXPECT_TRUE(std::equal(stamped.begin(), stamped.end(), package.begin()));
     EXPECT_EQ(Run({"verify", output_.string()}), 0) << err_;
     ASSERT_EQ(Run({"inspect", output_.string()}), 0) << err_;

@@ -341,7 +341,7 @@ TEST_F(StubIdentity, WithoutTheOptionsTheStubIsOnlyStamped) {
     Bytes package = sfxtest::ReadAll(output_);
     package.resize(original_.size());
     const auto resources = sfxpack::PeResources::Read(original_.data(), original_.size(), stub_);
-    for (const auto* name : {L"KVRID", L"_KVR_VERIFY"}) {
+    for (const auto* name : {L"KVRID", L"_KVR_VERIFY", L"_KVR_DIGEST"}) {
         const auto* r = resources.Find(name);
         std::copy_n(original_.begin() + static_cast<std::ptrdiff_t>(r->offset), r->size,
                     package.begin() + static_cast<std::ptrdiff_t>(r->offset));
