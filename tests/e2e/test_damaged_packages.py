@@ -5,6 +5,7 @@ or with a normal run on the default configuration where a block carries no
 text at all, or the system refuses to start the image; never with a crash or
 a hang, and never leaving extracted files behind."""
 
+import hashlib
 import os
 import random
 import re
@@ -82,14 +83,30 @@ class Package:
         self.block = data[start + len(START_MARKER):end]
         self.archive = data[end + len(END_MARKER):]
         self.stamped = len(data)
+        # The digest stamp: the covered size, then the SHA-256 of the bytes
+        # after the stub's image (the stub ends where its image ends).
+        tail = data[start:]
+        self.digest_stamp = struct.pack("<Q", len(tail)) + hashlib.sha256(tail).digest()
 
     def join(self, *, stub=None, block=None, archive=None, before_block=b"", restamp=True):
         """The package with pieces replaced; the size stamp follows the new
-        size unless restamp is False."""
+        size and the digest the new bytes unless restamp is False."""
         stub = self.stub if stub is None else stub
         data = (stub + before_block + START_MARKER + (self.block if block is None else block) + END_MARKER +
                 (self.archive if archive is None else archive))
-        return self.stamp(data, len(data)) if restamp else data
+        if not restamp:
+            return data
+        data = self.stamp(data, len(data))
+        return self.stamp_digest(data, len(stub))
+
+    def stamp_digest(self, data, image_end):
+        """data with the digest stamp made anew over the bytes after
+        image_end, as sfxpack makes it, where the stub carries the stamp."""
+        at = data.find(self.digest_stamp, 0, image_end)
+        if at < 0:
+            return data
+        tail = data[image_end:]
+        return data[:at] + struct.pack("<Q", len(tail)) + hashlib.sha256(tail).digest() + data[at + 40:]
 
     def stamp(self, data, value):
         old = struct.pack("<Q", self.stamped)
