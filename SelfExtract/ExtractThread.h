@@ -1,20 +1,20 @@
 // CExtractThread: the worker that unpacks the payload archive into the
-// extraction folder. It drives the archive engine with MyOpenCallback and
-// MyExtractCallback and reports to the progress dialog only through the
-// WM_SFX_ messages (SfxMessages.h): progress and questions are sent, the one
-// final message of a run is posted. After a failure or a cancel it removes the
-// folder when asked to. No exception leaves the thread.
+// extraction folder. It drives the 7z archive handler with MyExtractCallback,
+// which creates every entry by handles inside the held folders, and reports
+// to the progress dialog only through the WM_SFX_ messages (SfxMessages.h): progress and questions are sent,
+// the one final message of a run is posted. After a failure or a cancel it removes the folder when asked to.
+// No exception leaves the thread.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "ExtractProgressSink.h"
 #include "HeldFolder.h"
+#include "HeldFolderTree.h"
 #include "PackageFile.h"
 #include "framework/MfcWorkerThread.h"
 
@@ -60,12 +60,9 @@ protected:
 
 private:
     void Extract();
-    void CreateExtractDir();
-    // The check of each entry before the engine creates it: a name that
-    // leads outside the folder, to a stream or a device, and a link (or
-    // junction) on the way to it under the folder, are refused.
-    HRESULT CheckEntry(const std::wstring& entry, bool isFolder);
-    HRESULT CheckNoLinkOnTheWay(const std::wstring& entry, bool isFolder);
+    // Opens (or, for a folder the run did not make, creates) the extraction
+    // folder by handles and holds it in folders.
+    void OpenExtractDir(HeldFolderTree& folders);
     void CleanUp() noexcept;
     void Post(unsigned int message) const noexcept;
 
@@ -77,8 +74,6 @@ private:
     const PackageFile* archive = nullptr;
     std::uint64_t archiveOffset = 0;
     std::shared_ptr<HeldFolder> folder;
-    // Folders under extractDir already found to be no link in this run.
-    std::unordered_set<std::wstring> plainFolders;
     // The entry being extracted, relative to extractDir; extractDir itself
     // when creating that folder failed.
     std::wstring currentItem;

@@ -1,37 +1,56 @@
-// MyExtractCallback: the extraction callback that the worker hands to the
-// archive engine. It reports progress to the dialog, checks the free space,
-// asks before overwriting, asks for the password, records every prepared entry
-// and turns the engine's per-entry results into HRESULTs that stop the engine
-// on a failure. Every operation is an exception barrier.
+// MyExtractCallback: the extraction callback that the worker hands to the 7z
+// archive handler (IInArchive::Extract). It creates every entry itself,
+// relative to the held folders of a HeldFolderTree and never following a
+// link, and gives the handler an output stream over the file it created. It
+// reports progress to the dialog, checks the free space, asks before
+// overwriting, asks for the password, records every entry, gives each file
+// the time and attributes the archive stores and turns the handler's
+// per-entry results into HRESULTs that stop it on a failure. Every operation
+// is an exception barrier.
 #pragma once
 #include "engine/SevenZipEngine.h"  // first: it prepares <windows.h> for the engine's headers
 
 #include <cstdint>
 #include <string>
 
+#include "7zip/Archive/IArchive.h"
 #include "7zip/IPassword.h"
-#include "7zip/UI/Common/IFileExtractCallback.h"
 #include "ExtractProgressSink.h"
+#include "HeldFolderTree.h"
+#include "engine/HandleOutStream.h"
 #include "riviru/win/UniqueResource.h"
+#include "sfx/SfxTypes.h"
 
 // The COM interfaces have no virtual destructor by design; the object deletes
 // itself in Release, through its own (virtual) destructor.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-class MyExtractCallback final : public IFolderArchiveExtractCallback,
-                                public ICryptoGetTextPassword,
-                                public IExtractCallbackUI {
+class MyExtractCallback final : public IArchiveExtractCallback, public ICryptoGetTextPassword {
 public:
-    // A new object on the heap with one reference, held by the result. The
-    // sink refers to the worker's state, which outlives the object: the worker
-    // releases it before its run ends.
-    static riviru::win::com_ptr<MyExtractCallback> Create(const ExtractProgressSink& sink);
+    // What the callback works with; all of it outlives the object (the worker
+    // releases it before its run ends).
+    struct Setup {
+        ExtractProgressSink sink;
+        HeldFolderTree& folders;
+        IInArchive& archive;
+        // The entries' declared sizes summed without wrap-around: the
+        // free-space check uses the larger of it and the handler's total,
+        // so that sizes crafted to overflow cannot make a huge extraction
+        // look small.
+        std::uint64_t declaredTotal;
+        // The name of an entry that stores none.
+        std::wstring defaultName;
+    };
+
+    // A new object on the heap with one reference, held by the result.
+    static riviru::win::com_ptr<MyExtractCallback> Create(const Setup& setup);
 
     MyExtractCallback(const MyExtractCallback&) = delete;
     MyExtractCallback& operator=(const MyExtractCallback&) = delete;
 
-    // The last text the engine passed to MessageError; empty when none.
+    // The last failure text meant for the user (an output file or folder
+    // that cannot be made, an exception's text); empty when none.
     const std::wstring& GetMessageError() const noexcept { return messageError; }
 
     // IUnknown
@@ -43,43 +62,45 @@ public:
     HRESULT STDMETHODCALLTYPE SetTotal(UInt64 total) noexcept override;
     HRESULT STDMETHODCALLTYPE SetCompleted(const UInt64* completed) noexcept override;
 
-    // IFolderArchiveExtractCallback
-    HRESULT STDMETHODCALLTYPE AskOverwrite(const wchar_t* existName, const FILETIME* existTime,
-                                           const UInt64* existSize, const wchar_t* newName,
-                                           const FILETIME* newTime, const UInt64* newSize,
-                                           Int32* answer) noexcept override;
-    HRESULT STDMETHODCALLTYPE PrepareOperation(const wchar_t* name, Int32 isFolder, Int32 askExtractMode,
-                                               const UInt64* position) noexcept override;
-    HRESULT STDMETHODCALLTYPE MessageError(const wchar_t* message) noexcept override;
-    HRESULT STDMETHODCALLTYPE SetOperationResult(Int32 result, Int32 encrypted) noexcept override;
-
-    // IExtractCallbackUI (the engine's non-COM part of the callback)
-    HRESULT BeforeOpen(const wchar_t* name, bool testMode) noexcept override;
-    HRESULT OpenResult(const CCodecs* codecs, const CArchiveLink& archiveLink, const wchar_t* name,
-                       HRESULT result) noexcept override;
-    HRESULT ThereAreNoFiles() noexcept override;
-    HRESULT ExtractResult(HRESULT result) noexcept override;
-    HRESULT SetPassword(const UString& newPassword) noexcept override;
+    // IArchiveExtractCallback
+    HRESULT STDMETHODCALLTYPE GetStream(UInt32 index, ISequentialOutStream** outStream,
+                                        Int32 askExtractMode) noexcept override;
+    HRESULT STDMETHODCALLTYPE PrepareOperation(Int32 askExtractMode) noexcept override;
+    HRESULT STDMETHODCALLTYPE SetOperationResult(Int32 result) noexcept override;
 
     // ICryptoGetTextPassword
     HRESULT STDMETHODCALLTYPE CryptoGetTextPassword(BSTR* out) noexcept override;
 
 private:
-    explicit MyExtractCallback(const ExtractProgressSink& progress) noexcept : sink(progress) {}
+    explicit MyExtractCallback(const Setup& setup) noexcept : setup_(setup) {}
     virtual ~MyExtractCallback() = default;
 
-    // The result for an exception caught in an operation: out of memory, or
-    // E_FAIL with the exception's text kept as the message error, so that the
-    // run reports it like any other engine text.
     HRESULT CurrentExceptionResult() noexcept;
     HRESULT StopRequestResult() const noexcept;
-    // Sets the current entry's last-write time (100 ns units since 1601).
-    void TouchCurrentItem(std::uint64_t time) const;
+    // The entry's stored last-write time (100 ns units since 1601) and
+    // attributes; 0 for what the archive does not store.
+    std::uint64_t StoredTime(UInt32 index) const;
+    DWORD StoredAttributes(UInt32 index) const;
+    // Creates the file entry (relative path) and gives its stream, or none
+    // when an existing file is kept.
+    HRESULT OpenFileEntry(const std::wstring& entry, ISequentialOutStream** outStream);
+    // Opens the existing file leaf in folder for writing, a read-only one
+    // made writable first. Returns the Win32 error.
+    static DWORD OpenExistingForWriting(HANDLE folder, const std::wstring& leaf,
+                                        riviru::win::unique_handle& file);
+    // Whether an existing file is overwritten; E_ABORT for a cancel.
+    HRESULT DecideOverwrite(const std::wstring& existing, bool& overwrite);
+    // The report of an entry that cannot be made: a link on the way is a
+    // refusal with the path; anything else the text of the failure.
+    HRESULT EntryFailure(const char* what, DWORD error, const std::wstring& relative);
 
     ULONG referenceCount = 0;  // only the worker thread uses the object
-    ExtractProgressSink sink;
+    Setup setup_;
     std::wstring messageError;
     std::wstring password;
+    sfx::OverwriteAnswer overwriteAll = sfx::OverwriteAnswer::Yes;  // Yes: ask each time
+    UInt32 currentIndex = 0;
+    riviru::win::com_ptr<sfx::engine::HandleOutStream> currentFile;
     // The per-mille value of the last progress message; the engine reports
     // far more often than the value changes, and each message is a thread switch.
     std::uint32_t lastPerMille = ~std::uint32_t{0};

@@ -71,10 +71,14 @@ set(SFX_7ZIP_CPP_SOURCES
 
     # CCodecs, the registry of a statically linked client (it defines
     # RegisterArc, so ArchiveExports/DllExports2, which define it for a DLL,
-    # are left out), and Extract() with what it links: the hash-archive and
-    # directory-listing parts come along because Extract() handles hash
-    # archives too
-    CPP/7zip/UI/Common/LoadCodecs.cpp
+    # are left out)
+    CPP/7zip/UI/Common/LoadCodecs.cpp)
+
+# The engine's own extraction layer, which writes entries by path: Extract()
+# with what it links (the hash-archive and directory-listing parts come along
+# because Extract() handles hash archives too). The stub drives the archive
+# handler itself and links none of it; the Windows tests compare against it.
+set(SFX_7ZIP_EXTRACT_UI_SOURCES
     CPP/7zip/UI/Common/Extract.cpp CPP/7zip/UI/Common/ArchiveExtractCallback.cpp
     CPP/7zip/UI/Common/ArchiveOpenCallback.cpp CPP/7zip/UI/Common/OpenArchive.cpp
     CPP/7zip/UI/Common/ExtractingFilePath.cpp CPP/7zip/UI/Common/PropIDUtils.cpp
@@ -83,6 +87,7 @@ set(SFX_7ZIP_CPP_SOURCES
 
 list(TRANSFORM SFX_7ZIP_C_SOURCES PREPEND "${_sz}/")
 list(TRANSFORM SFX_7ZIP_CPP_SOURCES PREPEND "${_sz}/")
+list(TRANSFORM SFX_7ZIP_EXTRACT_UI_SOURCES PREPEND "${_sz}/")
 
 # 7-Zip's programs define the interface ids (IID_IInArchive and the others) in
 # their main file; a library has none, so one generated unit defines them all.
@@ -136,6 +141,15 @@ endforeach()
 # program must link the library whole: $<LINK_LIBRARY:WHOLE_ARCHIVE,sevenzip>.
 target_link_options(sevenzip INTERFACE -Wl,--gc-sections)
 target_link_libraries(sevenzip PUBLIC oleaut32 ole32 uuid advapi32 user32)
+
+add_library(sevenzip_extract_ui STATIC ${SFX_7ZIP_EXTRACT_UI_SOURCES})
+set_target_properties(sevenzip_extract_ui PROPERTIES ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/lib")
+target_compile_definitions(sevenzip_extract_ui PRIVATE NDEBUG Z7_WIN32_WINNT_MIN=0x0601)
+target_compile_options(sevenzip_extract_ui PRIVATE -Os -ffunction-sections -fdata-sections -fno-partial-inlining)
+# The engine itself comes from the program that links this (whole, for its
+# registrations).
+target_include_directories(sevenzip_extract_ui SYSTEM PUBLIC "${_sz}/CPP" "${_sz}/C")
+target_compile_definitions(sevenzip_extract_ui PUBLIC UNICODE _UNICODE Z7_EXTRACT_ONLY)
 
 unset(_sz)
 unset(_sz_guids)

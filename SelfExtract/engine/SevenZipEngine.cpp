@@ -1,5 +1,8 @@
 #include "engine/SevenZipEngine.h"
 
+#include "7zip/PropID.h"
+#include "sfx/ExtractRules.h"
+
 namespace sfx::engine {
 
 HRESULT LoadCodecs(CodecRegistry& registry) noexcept {
@@ -35,6 +38,20 @@ HRESULT Create7zHandler(const CCodecs& codecs, CMyComPtr<IInArchive>& archive) n
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+}
+
+std::uint64_t DeclaredUnpackSize(IInArchive& archive, const UInt32* indices, UInt32 numItems) noexcept {
+    UInt32 count = numItems;
+    if (indices == nullptr && archive.GetNumberOfItems(&count) != S_OK) return 0;
+    std::uint64_t sum = 0;
+    for (UInt32 i = 0; i < count; ++i) {
+        PROPVARIANT size{};
+        size.vt = VT_EMPTY;
+        if (archive.GetProperty(indices != nullptr ? indices[i] : i, kpidSize, &size) != S_OK) continue;
+        if (size.vt == VT_UI8) sum = sfx::AddSaturating(sum, size.uhVal.QuadPart);
+        if (size.vt == VT_UI4) sum = sfx::AddSaturating(sum, size.ulVal);
+    }
+    return sum;
 }
 
 }  // namespace sfx::engine

@@ -1,7 +1,7 @@
 // Access to the 7-Zip engine linked into the stub: its registry of built-in
 // formats and codecs, and the 7z archive handler made by that registry. The
-// extraction itself goes through the engine's own entry points (Extract() of
-// its UI layer, or IInArchive::Extract) with callbacks of the caller.
+// extraction itself goes through the handler (IInArchive::Extract) with a
+// callback of the caller's.
 #pragma once
 // The engine's headers need the OLE types (BSTR, PROPVARIANT) that
 // WIN32_LEAN_AND_MEAN keeps out of <windows.h>: include this header before
@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <ole2.h>
+
+#include <cstdint>
 
 #include "7zip/UI/Common/LoadCodecs.h"
 
@@ -45,5 +47,9 @@ int Find7zFormat(const CCodecs& codecs) noexcept;
 // A new handler that reads 7z archives, made through the registry. S_OK;
 // E_NOTIMPL when the registry has no 7z format; E_OUTOFMEMORY.
 HRESULT Create7zHandler(const CCodecs& codecs, CMyComPtr<IInArchive>& archive) noexcept;
+
+// The declared unpacked sizes of the entries (all of them when indices is
+// null), summed without wrap-around: UINT64_MAX when the sum overflows.
+std::uint64_t DeclaredUnpackSize(IInArchive& archive, const UInt32* indices, UInt32 numItems) noexcept;
 
 }  // namespace sfx::engine

@@ -4,6 +4,7 @@ extracted tree must equal the archive's source tree byte for byte."""
 import filecmp
 import glob
 import os
+import subprocess
 import unittest
 
 import sfxtest
@@ -57,6 +58,30 @@ class ExtractionTests(SfxTestCase):
                 result = self.run_wine(self.package_of(archive), ["/x", sfxtest.win_path(out), "/q"], timeout=120)
                 self.assertExitCode(result, 0)
                 self.assertSameTree(out, engine_data("expected", file_set))
+
+    def test_extracted_files_and_folders_keep_the_times_and_attributes_of_the_archive(self):
+        """7zz packs files and a folder with known modification times; the
+        extracted files and the folder carry the same times, as 7-Zip's own
+        programs extract them (the stub used to stamp the extraction's time)."""
+        staging = self.path("staging")
+        os.makedirs(os.path.join(staging, "prod", "docs"))
+        times = {"prod/a.txt": 1_000_000_000, "prod/docs/b.txt": 1_200_000_000, "prod/ro.txt": 1_300_000_000}
+        for name, stamp in times.items():
+            path = os.path.join(staging, *name.split("/"))
+            with open(path, "w") as f:
+                f.write(name + "\n")
+            os.utime(path, (stamp, stamp))
+        os.utime(os.path.join(staging, "prod", "docs"), (1_100_000_000, 1_100_000_000))
+        archive = self.path("times.7z")
+        subprocess.run([sfxtest.config().sevenzip, "a", "-t7z", "-bd", "-y", archive, "--", "prod"], cwd=staging,
+                       check=True, stdout=subprocess.DEVNULL)
+        package = sfxtest.build_package(self.config, archive, self.path("times.exe"))
+        out = self.path("out")
+        result = self.run_wine(package, ["/x", sfxtest.win_path(out), "/q"], timeout=120)
+        self.assertExitCode(result, 0)
+        for name, stamp in times.items():
+            self.assertEqual(os.stat(os.path.join(out, *name.split("/"))).st_mtime, stamp, name)
+        self.assertEqual(os.stat(os.path.join(out, "prod", "docs")).st_mtime, 1_100_000_000)
 
     def test_damaged_archive_ends_with_the_bad_package_code(self):
         out = self.path("out")

@@ -15,8 +15,10 @@ the links are Linux symbolic links under drive Z:, which Windows programs see
 as reparse points when they lead to a folder."""
 
 import os
+import random
 import re
 import shutil
+import threading
 import time
 import unittest
 
@@ -420,6 +422,78 @@ class RaceTests(SfxTestCase):
                 errors = re.findall(ERROR_BOX_LOG, result.stdout, re.S)
                 self.assertTrue(any(win(link_path) in text for text in errors),
                                 f"no logged error names {win(link_path)}" + shown)
+
+    def test_extract_only_folders_swapped_for_a_link_while_writing_are_never_written_through(self):
+        """The target of /x exists already and holds prod and prod/sub, made
+        before the run (so the run did not make them). Once prod/a0big.bin,
+        the archive's first and large entry, appears, a racer on the Linux
+        side (which bypasses Wine's sharing modes) renames prod, or
+        prod/sub, away and puts a link to an outside folder in its place;
+        the outside folder holds files of the same names as the archive's
+        later entries. In every row nothing outside is written, neither
+        overwritten nor created: the run writes through the folder handles
+        it holds, so it does its own work into the moved folders and ends
+        with 0 (the damaged-package code 0x20001004 would be the other
+        acceptable end). On Windows an oplock on a0big.bin makes the race
+        reliable; Wine has no oplocks, so the racer polls for the file,
+        and a0big.bin is large enough for the swap to land while the
+        engine still writes."""
+        big = random.Random(26).randbytes(24 << 20)
+        files = {"prod/a0big.bin": big, "prod/b.txt": "b, from the package",
+                 "prod/sub/c.txt": "c, from the package", "prod/sub/new.txt": "new, from the package"}
+        package = self.package(files, "swap")
+        for swapped in ("prod", "prod/sub"):
+            for level in ("/q", "/qm"):
+                with self.subTest(swapped=swapped, level=level):
+                    slug = swapped.replace("/", "-") + level.replace("/", "-")
+                    target = self.path("swap-" + slug, "out")
+                    os.makedirs(os.path.join(target, "prod", "sub"))
+                    outside = self.path("outside-" + slug)
+                    for name in files:
+                        if name.startswith(swapped + "/") and not name.endswith(("new.txt", "a0big.bin")):
+                            path = os.path.join(outside, name[len(swapped) + 1:])
+                            os.makedirs(os.path.dirname(path), exist_ok=True)
+                            with open(path, "w") as f:
+                                f.write("outside, kept\n")
+                    os.makedirs(outside, exist_ok=True)
+                    before = tree_of(outside)
+                    swapped_path = os.path.join(target, *swapped.split("/"))
+                    moved = swapped_path + "-moved"
+                    trigger = os.path.join(target, "prod", "a0big.bin")
+                    done = threading.Event()
+                    swapped_in = threading.Event()
+
+                    def racer():
+                        while not done.is_set():
+                            if os.path.exists(trigger):
+                                os.rename(swapped_path, moved)
+                                os.symlink(outside, swapped_path)
+                                swapped_in.set()
+                                return
+                            time.sleep(0.001)
+
+                    thread = threading.Thread(target=racer)
+                    thread.start()
+                    try:
+                        process = self.start(package, ["/x", win(target), level], env=self.stub_env(),
+                                             timeout=180)
+                        boxes = self.answer_boxes(process) if level == "/qm" else []
+                        result = process.wait(120)
+                    finally:
+                        done.set()
+                        thread.join()
+                    shown = "\n--- boxes:\n" + "\n---\n".join(boxes) + "\n--- stdout:\n" + result.stdout
+                    self.assertTrue(swapped_in.is_set(), "the racer never swapped" + shown)
+                    self.assertEqual(tree_of(outside), before, "the run wrote through the link" + shown)
+                    self.assertIn(result.code, (0, BAD_PACKAGE), shown)
+                    if result.code == 0:
+                        # Its own work, in the folders it held, wherever they went.
+                        top = moved if swapped == "prod" else os.path.join(target, "prod")
+                        sub = os.path.join(moved if swapped == "prod/sub" else os.path.join(moved, "sub"))
+                        self.assertEqual(read_bytes(os.path.join(top, "a0big.bin")), big)
+                        self.assertEqual(read_text(os.path.join(sub, "c.txt")), "c, from the package")
+                        self.assertEqual(read_text(os.path.join(sub, "new.txt")), "new, from the package")
+                    print(f"[swap {swapped} at {level}] exit {result.code:#x}")
 
 
 if __name__ == "__main__":

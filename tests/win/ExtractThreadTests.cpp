@@ -23,6 +23,8 @@
 
 #include "engine/SevenZipEngine.h"  // first: it prepares <windows.h> for the engine's headers
 
+#include "7zip/Common/FileStreams.h"
+#include "7zip/PropID.h"
 #include "7zip/UI/Common/ExitCode.h"
 #include "Common/MyException.h"
 #include "Common/MyString.h"
@@ -30,6 +32,7 @@
 #include "ExtractionError.h"
 #include "SfxMessages.h"
 #include "TestFileSystem.h"
+#include "Windows/PropVariant.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace {
@@ -287,12 +290,6 @@ std::uint64_t LastWriteTime(const std::wstring& path) {
            data.ftLastWriteTime.dwLowDateTime;
 }
 
-std::uint64_t Now() {
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    return (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
 // ---- the window ----
 
 struct ErrorCopy {
@@ -497,6 +494,32 @@ void PrepareChangedCopy(const std::wstring& dir) {
     WriteAll(dir + L"code.bin", "changed code");
 }
 
+// The last-write time the archive stores for each entry, by its name.
+std::map<std::wstring, std::uint64_t> StoredTimes(const std::wstring& archivePath) {
+    std::map<std::wstring, std::uint64_t> times;
+    sfx::engine::CodecRegistry codecs;
+    CMyComPtr<IInArchive> handler;
+    auto* file = new CInFileStream;
+    const CMyComPtr<IInStream> stream(file);
+    if (sfx::engine::LoadCodecs(codecs) != S_OK ||
+        sfx::engine::Create7zHandler(*codecs.get(), handler) != S_OK || !file->Open(archivePath.c_str()) ||
+        handler->Open(stream, nullptr, nullptr) != S_OK) {
+        return times;
+    }
+    UInt32 count = 0;
+    handler->GetNumberOfItems(&count);
+    for (UInt32 i = 0; i < count; ++i) {
+        NWindows::NCOM::CPropVariant path;
+        NWindows::NCOM::CPropVariant time;
+        if (handler->GetProperty(i, kpidPath, &path) != S_OK || path.vt != VT_BSTR) continue;
+        if (handler->GetProperty(i, kpidMTime, &time) != S_OK || time.vt != VT_FILETIME) continue;
+        times[path.bstrVal] =
+            (static_cast<std::uint64_t>(time.filetime.dwHighDateTime) << 32) | time.filetime.dwLowDateTime;
+    }
+    handler->Close();
+    return times;
+}
+
 }  // namespace
 
 // ---- success ----
@@ -506,15 +529,14 @@ TEST(ExtractThread, ExtractsByteExactlyWithMonotonicProgressEndingAt1000) {
     const std::wstring dir = out.path() + L"new\\deeper\\";  // missing parents are created
     CExtractThread worker;
     TestWindow window;
-    const std::uint64_t start = Now();
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"lzma2.7z"), dir, true)));
-    // Every extracted entry, folders too, carries the time of its extraction
-    // in whole seconds, not the time stored in the archive.
+    // Every extracted entry, folders too, carries the time stored in the
+    // archive, as 7-Zip's own programs extract it.
+    const std::map<std::wstring, std::uint64_t> stored = StoredTimes(DataPath(L"lzma2.7z"));
     for (const wchar_t* name : {L"text.txt", L"code.bin", L"sub", L"sub\\nested.txt"}) {
-        const std::uint64_t written = LastWriteTime(dir + name);
-        EXPECT_EQ(written % 10000000u, 0u) << Narrow(name);
-        EXPECT_GE(written + 10000000u, start) << Narrow(name);
-        EXPECT_LE(written, Now()) << Narrow(name);
+        ASSERT_EQ(stored.count(name), 1u) << Narrow(name);
+        EXPECT_NE(stored.at(name), 0u) << Narrow(name);
+        EXPECT_EQ(LastWriteTime(dir + name), stored.at(name)) << Narrow(name);
     }
     EXPECT_EQ(window.Outline(), kDone);
     EXPECT_TRUE(SameTree(ReadFolder(dir), Expected(L"basic")));

@@ -52,6 +52,12 @@ DWORD OpenPlainInFolder(HANDLE folder, const std::wstring& name, bool wantFolder
 DWORD OpenOrCreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
                          win::unique_handle& opened);
 
+// Creates the file name inside folder, failing when anything of that name
+// exists (ERROR_ALREADY_EXISTS): nothing another process placed there
+// beforehand, a link least of all, is ever opened. Returns the Win32 error.
+DWORD CreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                   win::unique_handle& created);
+
 // Creates the folder name inside parent, failing when anything of that name
 // exists (ERROR_ALREADY_EXISTS), and returns a handle on it with access and
 // share; descriptor (may be null) becomes its security descriptor. Returns

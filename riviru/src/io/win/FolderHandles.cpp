@@ -125,6 +125,12 @@ DWORD OpenOrCreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK ac
                         opened);
 }
 
+DWORD CreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                   win::unique_handle& created) {
+    return OpenOrCreate(folder, name, access, share, kCreateNew, kOpenOptions | kNonDirectoryFile, nullptr,
+                        created);
+}
+
 DWORD CreateFolderIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
                      PSECURITY_DESCRIPTOR descriptor, win::unique_handle& created) {
     return OpenOrCreate(parent, name, access, share, kCreateNew, kOpenOptions | kDirectoryFile, descriptor,
