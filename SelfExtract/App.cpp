@@ -413,10 +413,24 @@ bool CApp::FixExtractFolder() {
     // Created here, by this run alone, before anything is extracted into it,
     // and held until it is removed.
     HeldFolder fresh;
-    const HRESULT created = CreateFreshExtractFolder(std::wstring(temp, length), fresh);
+    std::wstring parent(temp, length);
+    HRESULT created = CreateFreshExtractFolder(parent, fresh);
+    if (created == kVolumeKeepsNoAccessLists) {
+        // An elevated run whose temporary folder lies on a volume without
+        // access lists goes to the system's temporary folder, whose volume
+        // keeps them (or the run ends below).
+        const std::wstring system = SystemTemporaryFolder();
+        kvmsi::LogRunRecord(kvmsi::Severity::Info, L"The temporary folder \"" + parent +
+                                                       L"\" keeps no access lists; extracting into \"" +
+                                                       system + L"\".");
+        if (!system.empty()) {
+            parent = system;
+            created = CreateFreshExtractFolder(parent, fresh);
+        }
+    }
     if (FAILED(created)) {
-        DoMessageBox(L"Could not create the extraction folder in \"" + std::wstring(temp, length) +
-                         L"\".\n\n" + riviru::FormatErrorText(static_cast<int>(created)),
+        DoMessageBox(L"Could not create the extraction folder in \"" + parent + L"\".\n\n" +
+                         riviru::FormatErrorText(static_cast<int>(created)),
                      MB_ICONERROR, 0);
         exitCode = sfx::exit_code::kBadPackage;
         return false;

@@ -12,9 +12,13 @@
 
 namespace {
 
-// Full access for administrators and SYSTEM, inherited by everything below;
-// protected, so nothing of the parent's (the temporary folder's) applies.
-constexpr wchar_t kElevatedFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// Owned by the administrators; full access for administrators and SYSTEM,
+// inherited by everything below; protected, so nothing of the parent's (the
+// temporary folder's) applies. OWNER RIGHTS may read the access list and no
+// more, inherited too: a policy can make the creating user the owner of what
+// administrators create, and an owner may otherwise always rewrite the
+// access list of the folder or of a file in it.
+constexpr wchar_t kElevatedFolderSddl[] = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;RC;;;OW)";
 
 }  // namespace
 
@@ -30,6 +34,22 @@ riviru::win::unique_local ElevatedFolderSecurity() {
         return {};
     }
     return riviru::win::unique_local(converted);
+}
+
+bool VolumeKeepsAccessLists(HANDLE folder) noexcept {
+    DWORD flags = 0;
+    if (!::GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+        return false;
+    return (flags & FILE_PERSISTENT_ACLS) != 0;
+}
+
+std::wstring SystemTemporaryFolder() {
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::wstring folder = riviru::JoinPath(std::wstring(windows, length), L"Temp");
+    riviru::EnsureTrailingBackslash(folder);
+    return folder;
 }
 
 bool IsProcessElevated() noexcept {
@@ -62,6 +82,10 @@ HRESULT CreateFreshExtractFolder(const std::wstring& parent, HeldFolder& folder,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!parentFolder) return riviru::LastErrorHResult();
+        // The access list is what keeps the user's programs out of an
+        // elevated run's folder: a volume that keeps none (FAT, exFAT, some
+        // network shares) is refused.
+        if (descriptor && !VolumeKeepsAccessLists(parentFolder.get())) return kVolumeKeepsNoAccessLists;
         for (int attempt = 0; attempt < kFreshFolderTries; ++attempt) {
             const std::wstring name = sfx::MakeRandomFolderName(random);
             if (name.empty()) return NTE_FAIL;

@@ -8,7 +8,7 @@
 # folder BASE-N. CTest hands each test one of them as its resource
 # "desktops" (CTEST_RESOURCE_GROUP_0_DESKTOPS=id:N,slots:1); without one,
 # desktop 0. COMMAND runs with SFX_WINE_DIR naming that environment and
-# SFX_SMALL_FS its small file system.
+# SFX_SMALL_FS its small file system's drive, S:\ (tools/wine-env.sh).
 set -euo pipefail
 base="$1"; shift
 id=0
@@ -18,5 +18,5 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_DESKTOPS:-}" ]; then
 fi
 dir="$base"
 [ "$id" = 0 ] || dir="$base-$id"
-export SFX_WINE_DIR="$dir" SFX_SMALL_FS="$dir/small-fs"
+export SFX_WINE_DIR="$dir" SFX_SMALL_FS='S:\'
 exec "$@"

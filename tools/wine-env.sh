@@ -51,6 +51,11 @@ up)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         timeout 300 wineboot -i </dev/null >"$dir/wineboot.log" 2>&1
     fi
+    # The small file system is also drive S:, so that a path on it starts at
+    # a drive's root: a walk from Z:\ down would meet its mount point, which
+    # Wine lists as a reparse point (tools/on-desktop.sh gives S:\ to the
+    # Windows tests as SFX_SMALL_FS).
+    ln -sfn "$dir/small-fs" "$WINEPREFIX/dosdevices/s:"
     # Daemons must not hold the caller's output open (CTest waits for it).
     wineserver -p </dev/null >>"$dir/wineserver.log" 2>&1 || true
     # Xvfb runs no window manager. Wine's X11 driver hands managed windows to

@@ -457,7 +457,10 @@ def shared_input(name, make):
     make(path) the first time any module asks for it and kept in the build
     tree. name must tell apart inputs that differ (what they hold and how
     they are packed; a digest of a program they carry). It is made under
-    another name and renamed, so that no module reads a half-made input."""
+    another name and linked to its own once complete, so that no module
+    reads a half-made input; the first module to finish wins, and an input
+    never changes once it is there (two makings of one input may differ in
+    their time stamps, and a module may be reading the first)."""
     folder = os.path.join(os.path.dirname(config().work), "shared")
     out = os.path.join(folder, name)
     if os.path.exists(out):
@@ -466,7 +469,10 @@ def shared_input(name, make):
     partial = os.path.join(folder, f"partial-{os.getpid()}-{name}")
     try:
         make(partial)
-        os.replace(partial, out)
+        try:
+            os.link(partial, out)
+        except FileExistsError:
+            pass  # another module made it first
     finally:
         if os.path.exists(partial):
             os.remove(partial)

@@ -1054,8 +1054,11 @@ TEST(ExtractThread, EncryptedHeadersCannotBeOpenedAndNoPasswordIsAsked) {
 
 // ---- free space ----
 
-// Needs a small file system: SFX_SMALL_FS names a folder on it (a Linux path,
-// seen through drive Z:, or a Windows path), for instance a 4 MiB tmpfs.
+// Needs a small file system: SFX_SMALL_FS names a folder on it (a Windows
+// path, or a Linux path seen through drive Z:), for instance a 4 MiB tmpfs.
+// The test environment gives its drive root (S:\): the extraction walks the
+// target from its drive's root and refuses links on the way, and Wine lists
+// a mount point under Z: as one.
 TEST(ExtractThread, NotEnoughFreeSpaceIsDiskFullWithTheRequiredSize) {
     wchar_t value[MAX_PATH] = {};
     if (::GetEnvironmentVariableW(L"SFX_SMALL_FS", value, MAX_PATH) == 0)

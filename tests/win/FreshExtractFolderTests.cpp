@@ -174,26 +174,32 @@ TEST_F(FreshExtractFolderTest, HeldFolderCannotBeRenamedOrDeleted) {
 
 namespace {
 
-// The protected list's two entries: full access for administrators, then for
-// SYSTEM. exact: as built, with inheritance to files and folders and no
-// other rights (a folder's list as the system returns it may carry more).
-void ExpectAdministratorsThenSystem(PACL dacl, bool exact) {
+// The protected list's entries: full access for administrators, then for
+// SYSTEM, then reading the list alone for OWNER RIGHTS. exact: as built, with
+// inheritance to files and folders and no other rights (a folder's list as
+// the system returns it may carry more).
+void ExpectAdministratorsSystemAndOwnerRights(PACL dacl, bool exact) {
     ASSERT_NE(dacl, nullptr);
-    ASSERT_EQ(dacl->AceCount, 2);
-    const WELL_KNOWN_SID_TYPE expected[] = {WinBuiltinAdministratorsSid, WinLocalSystemSid};
-    for (DWORD i = 0; i < 2; ++i) {
+    ASSERT_EQ(dacl->AceCount, 3);
+    const struct {
+        WELL_KNOWN_SID_TYPE sid;
+        DWORD mask;
+    } expected[] = {{WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                    {WinLocalSystemSid, FILE_ALL_ACCESS},
+                    {WinCreatorOwnerRightsSid, READ_CONTROL}};
+    for (DWORD i = 0; i < 3; ++i) {
         void* entry = nullptr;
         ASSERT_TRUE(::GetAce(dacl, i, &entry));
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
         EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
         if (exact) {
             EXPECT_EQ(allowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) << i;
-            EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+            EXPECT_EQ(allowed->Mask, expected[i].mask) << i;
         } else {
-            EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS)) << i;
+            EXPECT_EQ(allowed->Mask & expected[i].mask, expected[i].mask) << i;
         }
         auto* sid = const_cast<DWORD*>(&allowed->SidStart);
-        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i])) << i;
+        EXPECT_TRUE(::IsWellKnownSid(sid, expected[i].sid)) << i;
     }
 }
 
@@ -219,12 +225,15 @@ TEST_F(FreshExtractFolderTest, ElevatedFolderHasAProtectedAcl) {
     DWORD revision = 0;
     ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
     EXPECT_NE(control & SE_DACL_PROTECTED, 0);
-    ExpectAdministratorsThenSystem(dacl, false);
+    ExpectAdministratorsSystemAndOwnerRights(dacl, false);
 }
 
 // What an elevated run would give its folder, read back without an elevated
-// run (nor a system that keeps it): a protected DACL of exactly two entries,
-// full access for administrators and for SYSTEM, both inherited below.
+// run (nor a system that keeps it): owned by the administrators, a protected
+// DACL of exactly three entries inherited below: full access for
+// administrators and for SYSTEM, and no more than reading the list for
+// OWNER RIGHTS, so that whoever comes to own the folder or a file in it
+// cannot rewrite its list.
 TEST(ElevatedFolderSecurity, GrantsAdministratorsAndSystemOnly) {
     const riviru::win::unique_local descriptor = ElevatedFolderSecurity();
     ASSERT_TRUE(descriptor) << ::GetLastError();
@@ -233,10 +242,11 @@ TEST(ElevatedFolderSecurity, GrantsAdministratorsAndSystemOnly) {
     // Its text form gives the same descriptor back.
     wchar_t* text = nullptr;
     ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
-        descriptor.get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        descriptor.get(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text,
+        nullptr))
         << ::GetLastError();
     const riviru::win::unique_local textOwner(text);
-    EXPECT_STREQ(text, L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)");
+    EXPECT_STREQ(text, L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;RC;;;OW)");
 
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
@@ -249,16 +259,37 @@ TEST(ElevatedFolderSecurity, GrantsAdministratorsAndSystemOnly) {
     ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted));
     EXPECT_TRUE(present);
     EXPECT_FALSE(defaulted);
-    ExpectAdministratorsThenSystem(dacl, true);
+    ExpectAdministratorsSystemAndOwnerRights(dacl, true);
 
-    // No owner, group or system ACL: the folder's owner stays the creator's.
+    // The owner is set, not left to the creator's token; no group or system ACL.
     PSID owner = nullptr;
     ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted));
-    EXPECT_EQ(owner, nullptr);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_TRUE(::IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+    EXPECT_FALSE(defaulted);
     PSID group = nullptr;
     ASSERT_TRUE(::GetSecurityDescriptorGroup(descriptor.get(), &group, &defaulted));
     EXPECT_EQ(group, nullptr);
     PACL sacl = nullptr;
     ASSERT_TRUE(::GetSecurityDescriptorSacl(descriptor.get(), &present, &sacl, &defaulted));
     EXPECT_FALSE(present);
+}
+
+// The temporary folder's volume keeps access lists, as an elevated run needs;
+// the call answers for an open folder. A volume without them (FAT, exFAT)
+// cannot be shown here: Wine reports every volume as NTFS with persistent
+// access lists, and the kernel of the test machine mounts no FAT. Such a
+// volume makes CreateFreshExtractFolder answer kVolumeKeepsNoAccessLists
+// when elevated, and the run then uses SystemTemporaryFolder().
+TEST_F(FreshExtractFolderTest, TheTemporaryFolderKeepsAccessListsAndTheSystemHasItsOwn) {
+    const riviru::win::unique_file folder(::CreateFileW(
+        parent_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(folder) << ::GetLastError();
+    EXPECT_TRUE(VolumeKeepsAccessLists(folder.get()));
+    EXPECT_FALSE(VolumeKeepsAccessLists(INVALID_HANDLE_VALUE));
+    const std::wstring system = SystemTemporaryFolder();
+    ASSERT_FALSE(system.empty());
+    EXPECT_EQ(system.back(), L'\\');
+    EXPECT_NE(system.find(L"\\Temp\\"), std::wstring::npos) << system;
 }
