@@ -51,6 +51,7 @@ bool CExtractThread::Start(const ExtractThreadParams& params) {
     archive = params.archive;
     archiveOffset = params.archiveOffset;
     folder = params.folder;
+    holds = params.holds;
     if (folder) extractDir = folder->Path();
     return CMfcWorkerThread::Start(0);
 }
@@ -147,7 +148,7 @@ void CExtractThread::Extract() {
     const ExtractProgressSink sink({*this, window, extractDir, totalSize, currentItem, extractedEntries});
     const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(
         {sink, folders, *handler, sfx::engine::DeclaredUnpackSize(*handler, indices.data(), count),
-         DefaultEntryName(archivePath)});
+         DefaultEntryName(archivePath), holds.get()});
     // An archive without entries still has its free space checked.
     const HRESULT result =
         count == 0 ? callback->SetTotal(0) : handler->Extract(indices.data(), count, 0, callback.get());
@@ -165,6 +166,8 @@ void CExtractThread::Extract() {
 }
 
 void CExtractThread::CleanUp() noexcept {
+    // A held setup would stay behind in the folder removed below.
+    if (holds) holds->handles.clear();
     if (!deleteOnFailure) return;
     Post(WM_SFX_DELETING);
     if (folder) {

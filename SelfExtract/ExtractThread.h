@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExtractProgressSink.h"
+#include "ExtractedFileHolds.h"
 #include "HeldFolder.h"
 #include "HeldFolderTree.h"
 #include "PackageFile.h"
@@ -37,6 +38,9 @@ struct ExtractThreadParams {
     // The folder this run created and holds (a normal run): extracted into
     // while held, and removed through its handle after a failure or a cancel.
     std::shared_ptr<HeldFolder> folder;
+    // The entries held from the end of their extraction (the setup); null:
+    // none.
+    std::shared_ptr<ExtractedFileHolds> holds;
 };
 
 class CExtractThread : public riviru::CMfcWorkerThread {
@@ -74,6 +78,7 @@ private:
     const PackageFile* archive = nullptr;
     std::uint64_t archiveOffset = 0;
     std::shared_ptr<HeldFolder> folder;
+    std::shared_ptr<ExtractedFileHolds> holds;
     // The entry being extracted, relative to extractDir; extractDir itself
     // when creating that folder failed.
     std::wstring currentItem;

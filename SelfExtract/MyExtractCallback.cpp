@@ -213,6 +213,9 @@ HRESULT MyExtractCallback::OpenFileEntry(const std::wstring& entry, ISequentialO
     if (error != ERROR_SUCCESS) return EntryFailure("Cannot open output file", error, entry);
     currentFile =
         riviru::win::com_ptr<sfx::engine::HandleOutStream>(new sfx::engine::HandleOutStream(std::move(file)));
+    currentFolder = folder;
+    currentLeaf = leaf;
+    currentEntry = entry;
     currentFile->AddRef();
     *outStream = currentFile.get();
     currentFile->AddRef();  // the handler's reference
@@ -278,8 +281,27 @@ HRESULT MyExtractCallback::SetOperationResult(Int32 result) noexcept {
             }
         }
         currentFile = {};  // closes the file once the handler has let go of it
+        if (mapped == S_OK) HoldWrittenFile();
     }
     return mapped;
+}
+
+void MyExtractCallback::HoldWrittenFile() noexcept {
+    try {
+        if (setup_.holds == nullptr || !setup_.holds->Wants(currentEntry)) return;
+        // Opened again at once through its folder's handle, which the
+        // extraction holds: it is the file just written. Sharing reading
+        // only, so that no other program writes, renames or deletes it
+        // before the setup has started from it. A failure leaves it unheld;
+        // the launch holds it again, or refuses to start it.
+        riviru::win::unique_handle hold;
+        if (riviru::OpenPlainInFolder(currentFolder, currentLeaf, false,
+                                      FILE_READ_DATA | FILE_EXECUTE | SYNCHRONIZE, FILE_SHARE_READ,
+                                      hold) == ERROR_SUCCESS) {
+            setup_.holds->handles.push_back(std::move(hold));
+        }
+    } catch (...) {
+    }
 }
 
 HRESULT MyExtractCallback::CryptoGetTextPassword(BSTR* out) noexcept {

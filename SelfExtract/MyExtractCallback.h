@@ -16,6 +16,7 @@
 #include "7zip/Archive/IArchive.h"
 #include "7zip/IPassword.h"
 #include "ExtractProgressSink.h"
+#include "ExtractedFileHolds.h"
 #include "HeldFolderTree.h"
 #include "engine/HandleOutStream.h"
 #include "riviru/win/UniqueResource.h"
@@ -41,6 +42,8 @@ public:
         std::uint64_t declaredTotal;
         // The name of an entry that stores none.
         std::wstring defaultName;
+        // Entries to hold once written, and where the holds go; null: none.
+        ExtractedFileHolds* holds = nullptr;
     };
 
     // A new object on the heap with one reference, held by the result.
@@ -100,7 +103,15 @@ private:
     std::wstring password;
     sfx::OverwriteAnswer overwriteAll = sfx::OverwriteAnswer::Yes;  // Yes: ask each time
     UInt32 currentIndex = 0;
+    // Holds the file just written when it is one of setup_.holds' entries.
+    void HoldWrittenFile() noexcept;
+
     riviru::win::com_ptr<sfx::engine::HandleOutStream> currentFile;
+    // The file being written: its folder's handle, its name there and its
+    // path relative to the extraction folder (for the holds).
+    HANDLE currentFolder = nullptr;
+    std::wstring currentLeaf;
+    std::wstring currentEntry;
     // The per-mille value of the last progress message; the engine reports
     // far more often than the value changes, and each message is a thread switch.
     std::uint32_t lastPerMille = ~std::uint32_t{0};

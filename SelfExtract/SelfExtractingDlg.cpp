@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/errors/SystemMessage.h"
 #include "riviru/io/PathText.h"
+#include "riviru/shell/CommandLineText.h"
 #include "riviru/shell/ShellItemString.h"
 #include "riviru/shell/ShellUrl.h"
 #include "riviru/text/Utf.h"
@@ -255,7 +257,21 @@ void CSelfExtractingDlg::OnStart() {
     extractParams.deleteOnFailure = !settings.extractOnly;
     extractParams.folderCreated = !settings.extractOnly;
     if (!settings.extractOnly) extractParams.folder = files.folder;
+    extractParams.holds = SetupHolds();
     extractThread.Start(extractParams);
+}
+
+std::shared_ptr<ExtractedFileHolds> CSelfExtractingDlg::SetupHolds() const {
+    // The setup of a normal run, under the names the launch looks for it
+    // (in the folder, then in its product folder); an absolute setup path
+    // is not extracted by this run.
+    if (settings.extractOnly || settings.setupFile.empty() || !riviru::IsRelativePath(settings.setupFile))
+        return nullptr;
+    auto holds = std::make_shared<ExtractedFileHolds>();
+    std::wstring name = settings.setupFile;
+    std::replace(name.begin(), name.end(), L'/', L'\\');
+    holds->entries = {name, L"product\\" + name};
+    return holds;
 }
 
 void CSelfExtractingDlg::ShowError(const std::wstring& text) {
@@ -292,6 +308,7 @@ void CSelfExtractingDlg::OnExtractFailed() {
     extractThread.Wait();
     extractParams.extractDir = settings.extractDir;
     extractParams.folder = files.folder;
+    extractParams.holds = SetupHolds();
     extractThread.Start(extractParams);
 }
 
@@ -344,6 +361,7 @@ void CSelfExtractingDlg::LaunchSetup() {
     ::EnableWindow(GetDlgItem(kCancelButton), FALSE);
     SetupStartInfo info = BuildSetupStartInfo(m_hWnd, settings, nullptr, files.folder);
     info.package = files.package;
+    info.extractionHolds = extractParams.holds;
     setupThread.Begin(info);
 }
 

@@ -10,6 +10,7 @@
 #include <shobjidl.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ExtractThread.h"
@@ -72,6 +73,9 @@ private:
     void OnTaskbarButtonCreated();
 
     void LaunchSetup();
+    // What the extraction holds of the setup once written; null for an
+    // extract-only run or a setup outside the folder.
+    std::shared_ptr<ExtractedFileHolds> SetupHolds() const;
     void ShowExtractSuccess();
     void OpenExtractFolder();
     void ShowError(const std::wstring& text);

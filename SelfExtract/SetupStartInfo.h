@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ExtractedFileHolds.h"
 #include "HeldFolder.h"
 #include "HeldSetupFile.h"
 #include "PackageFile.h"
@@ -30,4 +31,7 @@ struct SetupStartInfo {
     // held (the start then fails with it); 0 otherwise.
     std::shared_ptr<HeldSetupFile> setupHold;
     DWORD setupHoldError = 0;
+    // What the extraction held of the setup from its writing on; its handles
+    // are closed with setupHold.
+    std::shared_ptr<ExtractedFileHolds> extractionHolds;
 };

@@ -73,6 +73,7 @@ std::uint32_t CSetupThread::RunSetupAndWait() {
     kvmsi::LogRunRecord(kvmsi::Severity::Info, ended);
     // The setup has read what it needed: its file may go with the folder.
     info.setupHold.reset();
+    if (info.extractionHolds) info.extractionHolds->handles.clear();
     // The setup may have started programs that still hold files in the folder
     // for a moment after it ended.
     ::Sleep(1000);
@@ -104,6 +105,7 @@ bool CSetupThread::IsElevated() const {
 void CSetupThread::RemoveExtractionFolder() {
     // What the run held of the setup goes first, or the folder could not.
     info.setupHold.reset();
+    if (info.extractionHolds) info.extractionHolds->handles.clear();
     if (info.folder) {
         info.folder->Remove();
     } else if (!info.extractDir.empty()) {

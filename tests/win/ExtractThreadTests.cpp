@@ -549,6 +549,53 @@ TEST(ExtractThread, ExtractsByteExactlyWithMonotonicProgressEndingAt1000) {
                 static_cast<unsigned>(window.progress.size()));
 }
 
+// The setup is held from the end of its writing: once extracted, it can be
+// read and started (read sharing, as the system's start and msiexec open
+// it) but not opened for writing, deleted or renamed by anyone, in any
+// letter case; other files stay free. Letting go of the holds frees it,
+// and a failed run lets go before it removes the folder.
+TEST(ExtractThread, TheSetupIsHeldFromTheEndOfItsWriting) {
+    ExtractFolder out;
+    const std::wstring dir = out.path();
+    CExtractThread worker;
+    TestWindow window;
+    ExtractThreadParams params = Params(DataPath(L"lzma2.7z"), dir, true);
+    params.holds = std::make_shared<ExtractedFileHolds>();
+    params.holds->entries = {L"SUB\\Nested.TXT", L"missing.exe"};
+    ASSERT_TRUE(RunToEnd(worker, window, params));
+    EXPECT_EQ(window.Outline(), kDone);
+    ASSERT_EQ(params.holds->handles.size(), 1u);
+
+    const std::wstring held = dir + L"sub\\nested.txt";
+    const auto opens = [](const std::wstring& path, DWORD access, DWORD share) {
+        const riviru::win::unique_file file(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file ? ERROR_SUCCESS : ::GetLastError();
+    };
+    constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    EXPECT_EQ(opens(held, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(opens(held, GENERIC_WRITE, kAll), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(opens(held, DELETE, kAll), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(::MoveFileExW(held.c_str(), (dir + L"moved.txt").c_str(), 0));
+    EXPECT_EQ(opens(dir + L"text.txt", GENERIC_WRITE, kAll), static_cast<DWORD>(ERROR_SUCCESS));
+
+    params.holds->handles.clear();
+    EXPECT_EQ(opens(held, GENERIC_WRITE, kAll), static_cast<DWORD>(ERROR_SUCCESS));
+
+    // A run that fails (damaged data further on) removes the whole folder,
+    // a held entry included.
+    ExtractFolder failed;
+    CExtractThread second;
+    TestWindow secondWindow;
+    ExtractThreadParams damaged = Params(DataPath(L"damaged.7z"), failed.path(), true);
+    damaged.holds = std::make_shared<ExtractedFileHolds>();
+    damaged.holds->entries = {L"text.txt", L"code.bin", L"random.bin", L"sub\\nested.txt"};
+    ASSERT_TRUE(RunToEnd(second, secondWindow, damaged));
+    EXPECT_TRUE(damaged.holds->handles.empty());
+    EXPECT_FALSE(Exists(failed.path()));
+}
+
 TEST(ExtractThread, EveryCodecArchiveExtractsThroughTheWorker) {
     for (const wchar_t* name : {L"lzma.7z", L"ppmd.7z", L"bcj2.7z", L"arm64.7z", L"delta.7z", L"copy.7z",
                                 L"solid.7z", L"nonsolid.7z"}) {
