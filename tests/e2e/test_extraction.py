@@ -60,9 +60,10 @@ class ExtractionTests(SfxTestCase):
                 self.assertSameTree(out, engine_data("expected", file_set))
 
     def test_extracted_files_and_folders_keep_the_times_and_attributes_of_the_archive(self):
-        """7zz packs files and a folder with known modification times; the
-        extracted files and the folder carry the same times, as 7-Zip's own
-        programs extract them (the stub used to stamp the extraction's time)."""
+        """7zz packs files and a folder with known modification times and a
+        read-only file; the extracted files and the folder carry the same
+        times and the file stays read-only, as 7-Zip's own programs extract
+        them (the stub used to stamp the extraction's time)."""
         staging = self.path("staging")
         os.makedirs(os.path.join(staging, "prod", "docs"))
         times = {"prod/a.txt": 1_000_000_000, "prod/docs/b.txt": 1_200_000_000, "prod/ro.txt": 1_300_000_000}
@@ -72,6 +73,8 @@ class ExtractionTests(SfxTestCase):
                 f.write(name + "\n")
             os.utime(path, (stamp, stamp))
         os.utime(os.path.join(staging, "prod", "docs"), (1_100_000_000, 1_100_000_000))
+        # 7zz stores a file without write permission as read-only.
+        os.chmod(os.path.join(staging, "prod", "ro.txt"), 0o444)
         archive = self.path("times.7z")
         subprocess.run([sfxtest.config().sevenzip, "a", "-t7z", "-bd", "-y", archive, "--", "prod"], cwd=staging,
                        check=True, stdout=subprocess.DEVNULL)
@@ -82,6 +85,10 @@ class ExtractionTests(SfxTestCase):
         for name, stamp in times.items():
             self.assertEqual(os.stat(os.path.join(out, *name.split("/"))).st_mtime, stamp, name)
         self.assertEqual(os.stat(os.path.join(out, "prod", "docs")).st_mtime, 1_100_000_000)
+        # The read-only attribute, which Wine keeps as the missing write
+        # permission; the other files stay writable.
+        self.assertEqual(os.stat(os.path.join(out, "prod", "ro.txt")).st_mode & 0o222, 0, "ro.txt is writable")
+        self.assertNotEqual(os.stat(os.path.join(out, "prod", "a.txt")).st_mode & 0o200, 0, "a.txt is read-only")
 
     def test_damaged_archive_ends_with_the_bad_package_code(self):
         out = self.path("out")
