@@ -27,18 +27,16 @@ DWORD HeldSetupFile::Hold(const HeldFolder& folder, const std::wstring& path) {
     Release();
     std::vector<std::wstring> parts;
     if (!folder.IsHeld() || !riviru::PartsBelow(folder.Path(), path, parts)) return ERROR_INVALID_NAME;
+    const std::wstring leaf = std::move(parts.back());
+    parts.pop_back();
     std::vector<riviru::win::unique_handle> folders;
-    HANDLE parent = folder.Handle();
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        riviru::win::unique_handle next;
-        const DWORD error =
-            riviru::OpenPlainInFolder(parent, parts[i], true, kFolderAccess, kFolderShare, next);
-        if (error != ERROR_SUCCESS) return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
-        parent = next.get();
-        folders.push_back(std::move(next));
-    }
+    std::size_t failed = 0;
+    const DWORD walked =
+        riviru::OpenFolderChain(folder.Handle(), parts, kFolderAccess, kFolderShare, folders, failed);
+    if (walked != ERROR_SUCCESS) return walked == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : walked;
+    const HANDLE parent = folders.empty() ? folder.Handle() : folders.back().get();
     riviru::win::unique_handle file;
-    const DWORD error = riviru::OpenPlainInFolder(parent, parts.back(), false, kFileAccess, kFileShare, file);
+    const DWORD error = riviru::OpenPlainInFolder(parent, leaf, false, kFileAccess, kFileShare, file);
     if (error != ERROR_SUCCESS) return error;
     folders_ = std::move(folders);
     file_ = std::move(file);

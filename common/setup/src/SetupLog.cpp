@@ -137,25 +137,24 @@ LogFileHandle OpenForAppending(const std::wstring& path, std::wstring& refusal) 
         ::CreateFileW(split.root.c_str(), kWalkAccess, kShareAll, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!root) return nullptr;
+    const std::wstring leaf = std::move(split.parts.back());
+    split.parts.pop_back();
     std::vector<riviru::win::unique_handle> folders;
-    HANDLE parent = root.get();
-    std::wstring walked = split.root;
-    for (std::size_t i = 0; i + 1 < split.parts.size(); ++i) {
-        walked += split.parts[i];
-        riviru::win::unique_handle folder;
-        const DWORD error =
-            riviru::OpenPlainInFolder(parent, split.parts[i], true, kWalkAccess, kShareAll, folder);
-        if (error == ERROR_CANT_ACCESS_FILE) refusal = L"the folder \"" + walked + L"\" is a link";
-        if (error != ERROR_SUCCESS) return nullptr;
-        parent = folder.get();
-        folders.push_back(std::move(folder));
-        walked += L'\\';
+    std::size_t failed = 0;
+    const DWORD walked =
+        riviru::OpenFolderChain(root.get(), split.parts, kWalkAccess, kShareAll, folders, failed);
+    if (walked == ERROR_CANT_ACCESS_FILE) {
+        std::wstring link = split.root;
+        for (std::size_t i = 0; i <= failed; ++i) link += (i == 0 ? L"" : L"\\") + split.parts[i];
+        refusal = L"the folder \"" + link + L"\" is a link";
     }
+    if (walked != ERROR_SUCCESS) return nullptr;
+    const HANDLE parent = folders.empty() ? root.get() : folders.back().get();
     // Append access alone: every write goes to the end of the file, also
     // when another run appends to it at the same time.
     riviru::win::unique_handle file;
-    if (riviru::OpenOrCreateFileIn(parent, split.parts.back(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                                   kShareAll, file) != ERROR_SUCCESS)
+    if (riviru::OpenOrCreateFileIn(parent, leaf, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, kShareAll, file) !=
+        ERROR_SUCCESS)
         return nullptr;
     // Only a plain file of a disk: a link is refused, and so is a second
     // name of a file (a hard link); a pipe or a device could block the run.

@@ -46,6 +46,14 @@ DWORD OpenInFolder(HANDLE folder, const std::wstring& name, ACCESS_MASK access, 
 DWORD OpenPlainInFolder(HANDLE folder, const std::wstring& name, bool wantFolder, ACCESS_MASK access,
                         ULONG share, win::unique_handle& opened);
 
+// Opens the folders names[0], names[1], ... below start, each inside the one
+// before it with OpenPlainInFolder (no link on the way), and appends their
+// handles to held, where they stay open for the caller. Returns the Win32
+// error; on a failure failedIndex tells which name failed and held keeps
+// what was opened before it.
+DWORD OpenFolderChain(HANDLE start, const std::vector<std::wstring>& names, ACCESS_MASK access, ULONG share,
+                      std::vector<win::unique_handle>& held, std::size_t& failedIndex);
+
 // Opens the file name inside folder for access with share, creating it when
 // it is missing, without following a link at that name (a link is opened
 // itself, so that the caller can refuse it). Returns the Win32 error.

@@ -119,6 +119,22 @@ DWORD OpenPlainInFolder(HANDLE folder, const std::wstring& name, bool wantFolder
     return ERROR_SUCCESS;
 }
 
+DWORD OpenFolderChain(HANDLE start, const std::vector<std::wstring>& names, ACCESS_MASK access, ULONG share,
+                      std::vector<win::unique_handle>& held, std::size_t& failedIndex) {
+    HANDLE parent = start;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        win::unique_handle next;
+        const DWORD error = OpenPlainInFolder(parent, names[i], true, access, share, next);
+        if (error != ERROR_SUCCESS) {
+            failedIndex = i;
+            return error;
+        }
+        parent = next.get();
+        held.push_back(std::move(next));
+    }
+    return ERROR_SUCCESS;
+}
+
 DWORD OpenOrCreateFileIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share,
                          win::unique_handle& opened) {
     return OpenOrCreate(folder, name, access, share, kOpenOrCreate, kOpenOptions | kNonDirectoryFile, nullptr,
