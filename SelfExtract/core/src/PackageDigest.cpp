@@ -3,35 +3,19 @@
 #include <algorithm>
 
 #include "sfx/PeHeaders.h"
+#include "sfx/PeLayout.h"
 
 namespace sfx {
 
-namespace {
-
-constexpr std::size_t kHeaderOffsetPosition = 0x3C;
-constexpr std::uint64_t kSignatureAndFileHeader = 4 + 20;
-constexpr std::uint64_t kSectionHeaderSize = 40;
-// In a PE32 optional header: SizeOfHeaders, the number of data directories
-// and the certificate table's entry (data directory 4).
-constexpr std::uint64_t kSizeOfHeadersField = 60;
-constexpr std::uint64_t kDirectoryCountField = 92;
-constexpr std::uint64_t kCertificateEntry = 128;
-constexpr std::uint32_t kCertificateDirectory = 4;
-
-std::uint64_t Read(const std::uint8_t* at, std::size_t bytes) noexcept {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < bytes; ++i) value |= static_cast<std::uint64_t>(at[i]) << (8 * i);
-    return value;
-}
-
-}  // namespace
+// The header fields, read where the file keeps them.
+using namespace pe;
 
 DigestStampState ReadDigestStamp(const std::uint8_t* data, std::size_t size, DigestStamp& stamp) noexcept {
     stamp = DigestStamp();
     if (data == nullptr || size != kDigestStampSize) return DigestStampState::Malformed;
     if (std::all_of(data, data + size, [](std::uint8_t byte) { return byte == 0; }))
         return DigestStampState::Placeholder;
-    stamp.coveredSize = Read(data, 8);
+    stamp.coveredSize = ReadLittleEndian(data, 8);
     std::copy(data + 8, data + size, stamp.digest.begin());
     return DigestStampState::Stamped;
 }
@@ -45,17 +29,18 @@ std::vector<std::uint8_t> EncodeDigestStamp(const DigestStamp& stamp) {
 
 std::optional<std::uint64_t> ImageFileEnd(const std::uint8_t* headers, std::size_t size) noexcept {
     if (!PeHeadersInside(headers, size)) return std::nullopt;
-    const std::uint64_t pe = Read(headers + kHeaderOffsetPosition, 4);
-    const std::uint64_t sections = Read(headers + pe + 6, 2);
-    const std::uint64_t optionalSize = Read(headers + pe + 20, 2);
+    const std::uint64_t pe = ReadLittleEndian(headers + kHeaderOffsetPosition, 4);
+    const std::uint64_t sections = ReadLittleEndian(headers + pe + kSectionCountField, 2);
+    const std::uint64_t optionalSize = ReadLittleEndian(headers + pe + kOptionalHeaderSizeField, 2);
     const std::uint64_t optional = pe + kSignatureAndFileHeader;
     std::uint64_t end = 0;
-    if (optionalSize >= kSizeOfHeadersField + 4) end = Read(headers + optional + kSizeOfHeadersField, 4);
+    if (optionalSize >= kSizeOfHeadersField + 4)
+        end = ReadLittleEndian(headers + optional + kSizeOfHeadersField, 4);
     const std::uint64_t table = optional + optionalSize;
     for (std::uint64_t i = 0; i < sections; ++i) {
         const std::uint8_t* section = headers + table + i * kSectionHeaderSize;
-        const std::uint64_t rawSize = Read(section + 16, 4);
-        const std::uint64_t rawOffset = Read(section + 20, 4);
+        const std::uint64_t rawSize = ReadLittleEndian(section + kSectionRawSizeField, 4);
+        const std::uint64_t rawOffset = ReadLittleEndian(section + kSectionRawOffsetField, 4);
         if (rawSize != 0) end = std::max(end, rawOffset + rawSize);
     }
     return end;
@@ -63,12 +48,12 @@ std::optional<std::uint64_t> ImageFileEnd(const std::uint8_t* headers, std::size
 
 std::uint32_t CertificateTableOffset(const std::uint8_t* headers, std::size_t size) noexcept {
     if (!PeHeadersInside(headers, size)) return 0;
-    const std::uint64_t pe = Read(headers + kHeaderOffsetPosition, 4);
-    const std::uint64_t optionalSize = Read(headers + pe + 20, 2);
+    const std::uint64_t pe = ReadLittleEndian(headers + kHeaderOffsetPosition, 4);
+    const std::uint64_t optionalSize = ReadLittleEndian(headers + pe + kOptionalHeaderSizeField, 2);
     const std::uint64_t optional = pe + kSignatureAndFileHeader;
     if (optionalSize < kCertificateEntry + 8) return 0;
-    if (Read(headers + optional + kDirectoryCountField, 4) <= kCertificateDirectory) return 0;
-    return static_cast<std::uint32_t>(Read(headers + optional + kCertificateEntry, 4));
+    if (ReadLittleEndian(headers + optional + kDirectoryCountField, 4) <= kCertificateDirectory) return 0;
+    return static_cast<std::uint32_t>(ReadLittleEndian(headers + optional + kCertificateEntry, 4));
 }
 
 std::optional<ByteRange> DigestCoverage(const std::uint8_t* headers, std::size_t headersSize,
