@@ -39,6 +39,7 @@
 #include "sfx/ExtractFolder.h"
 #include "sfx/LanguageChoice.h"
 #include "sfx/MessageBoxRouting.h"
+#include "sfx/RunEnd.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ CApp::CApp() : fw::CWinApp(L"Setup Self-Extractor") {}
 BOOL CApp::InitInstance() {
     std::setlocale(LC_ALL, "");
     kvmsi::InstallSetupLog();
+    kvmsi::KeepRecordsForLogFile();
     std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(::GetCurrentProcessId()));
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
@@ -97,22 +99,46 @@ BOOL CApp::InitInstance() {
     fw::AfxEnableControlContainer(&fontManager_);
 
     if (!SetCulture(L"")) {
-        exitCode = sfx::exit_code::kStringTablesFailed;
+        EndRun(sfx::exit_code::kStringTablesFailed, L"the string tables could not be loaded");
         return FALSE;
     }
     if (!ApplyCommandLine(ProgramArguments())) return FALSE;
     if (!packageOpened_) OpenPackage();
     if (!ReadConfiguration(ExecutablePath())) return FALSE;
     if (!SelectCulture()) {
-        exitCode = sfx::exit_code::kUserCancelled;
+        // The log file still tells how the run ended.
+        OpenLogFile();
+        EndRun(sfx::exit_code::kUserCancelled, L"the language dialog was cancelled");
         return FALSE;
     }
     if (aborted_) return FALSE;
     OpenLogFile();
     if (!CheckPackage() || aborted_) return FALSE;
     if (!FixExtractFolder() || aborted_) return FALSE;
-    exitCode = RunProgressDialog(MakeSettings());
+    RunProgressDialog(MakeSettings());
     return FALSE;
+}
+
+void CApp::EndRun(std::int32_t code, std::wstring reason, bool setupsOwnCode) {
+    exitCode = code;
+    exitReason = std::move(reason);
+    exitIsSetupsOwn = setupsOwnCode;
+}
+
+void CApp::LogRunEnd(std::int32_t code) const {
+    try {
+        const std::wstring reason =
+            aborted_ ? L"an unexpected exception in " + abortWhere_ + L" ended the run" : exitReason;
+        kvmsi::Severity severity = kvmsi::Severity::Error;
+        if (!aborted_ && (code == sfx::exit_code::kSuccess || exitIsSetupsOwn)) {
+            severity = kvmsi::Severity::Info;
+        } else if (!aborted_ && code == sfx::exit_code::kUserCancelled) {
+            severity = kvmsi::Severity::Warning;
+        }
+        kvmsi::LogRunRecord(severity,
+                            sfx::FormatRunEndRecord(code, reason.empty() ? L"the run is over" : reason));
+    } catch (...) {
+    }
 }
 
 LRESULT CApp::ProcessWndProcException(std::exception_ptr error, const MSG& message) {
@@ -141,6 +167,10 @@ void CApp::AbortRun(const wchar_t* where) noexcept {
     } catch (...) {
     }
     if (aborted_.exchange(true)) return;
+    try {
+        abortWhere_ = where;
+    } catch (...) {
+    }
     // Every modal loop of the user-interface thread ends on the quit
     // message and passes it on to the loop around it.
     const DWORD uiThread = GetUiThreadId();
@@ -157,13 +187,11 @@ void CApp::OpenLogFile() {
     try {
         const std::wstring path = riviru::ExpandPlaceholders(configured, riviru::GetFolderProperties(),
                                                              riviru::SharedPlaceholderPattern());
-        static constexpr const wchar_t* kLevels[] = {L"/q", L"/qm", L"/qb", L"/qx", L"normal"};
-        const auto level = static_cast<std::size_t>(uiLevel);
         const std::wstring header = L"sfxstub " SFX_STUB_VERSION L" | command line: " +
                                     std::wstring(::GetCommandLineW()) + L" | package: " + package_.Path() +
                                     L" | culture: " + (culture.empty() ? L"(default)" : culture) +
-                                    L" | user interface: " + (level < 5 ? kLevels[level] : L"?") +
-                                    L" | elevated: " + (IsProcessElevated() ? L"yes" : L"no");
+                                    L" | user interface: " + sfx::UiLevelSwitch(uiLevel) + L" | elevated: " +
+                                    (IsProcessElevated() ? L"yes" : L"no");
         // A file that cannot be written changes nothing else.
         kvmsi::AddSetupLogFile(path, header);
     } catch (...) {
@@ -176,8 +204,9 @@ int CApp::ExitInstance() {
         comInitialized_ = false;
     }
     fw::CWinApp::ExitInstance();
-    if (aborted_) return abortExitCode_;
-    return exitCode;
+    const std::int32_t code = aborted_ ? abortExitCode_.load() : exitCode;
+    LogRunEnd(code);
+    return code;
 }
 
 int CApp::DoMessageBox(const std::wstring& text, UINT type, UINT helpId) {
@@ -263,8 +292,12 @@ bool CApp::SelectCulture() {
     SetCulture(choice->defaultCulture);
     if (uiLevel == sfx::UiLevel::Normal && showLanguageDialog && requestedCulture.empty()) {
         CUnzipLanguageDlg dialog(nullptr, choice->cultures, choice->defaultCulture, strings);
-        if (dialog.DoModal() != IDOK) return false;
+        if (dialog.DoModal() != IDOK) {
+            kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Language question: cancelled.");
+            return false;
+        }
         SetCulture(dialog.GetSelectedCulture());
+        kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Language question: answered " + culture + L".");
     }
     return true;
 }
@@ -273,7 +306,7 @@ bool CApp::ApplyCommandLine(const std::vector<std::wstring>& arguments) {
     sfx::CommandLineOptions line = sfx::ParseCommandLine(arguments);
     if (line.showHelp) {
         ShowHelp();
-        exitCode = sfx::exit_code::kSuccess;
+        EndRun(sfx::exit_code::kSuccess, L"the help was shown");
         return false;
     }
     extractOnly = line.extractOnly;
@@ -306,7 +339,7 @@ void CApp::OpenPackage() {
 
 bool CApp::RefuseDamagedPackage() {
     DoMessageBox(strings.GetString(L"SfxErrorBadArchive"), MB_ICONERROR, 0);
-    exitCode = sfx::exit_code::kBadPackage;
+    EndRun(sfx::exit_code::kBadPackage, L"the package is damaged");
     return false;
 }
 
@@ -328,7 +361,7 @@ bool CApp::ReadConfiguration(const std::wstring& executablePath) {
                                          ? strings.GetString(L"SfxErrorBadArchive")
                                          : riviru::FormatErrorText(hr) + L"\n\n" + executablePath;
         DoMessageBox(message, MB_ICONERROR, 0);
-        exitCode = sfx::exit_code::kBadPackage;
+        EndRun(sfx::exit_code::kBadPackage, L"the configuration block is missing or cannot be read");
         return false;
     }
     config.Parse(text);
@@ -373,7 +406,7 @@ bool CApp::CheckPackage() {
             const std::wstring message = VerifyPackageFile(package_, strings);
             if (!message.empty()) {
                 DoMessageBox(message, MB_ICONERROR, 0);
-                exitCode = sfx::exit_code::kBadPackage;
+                EndRun(sfx::exit_code::kBadPackage, L"the package check failed: the package is cut or grown");
                 return false;
             }
         }
@@ -384,14 +417,14 @@ bool CApp::CheckPackage() {
         // must be held, as the package is, or the run does not go on.
         if (namedArchiveOpen_ == riviru::kOk) return true;
         DoMessageBox(riviru::FormatErrorText(namedArchiveOpen_) + L"\n\n" + archivePath, MB_ICONERROR, 0);
-        exitCode = sfx::exit_code::kBadPackage;
+        EndRun(sfx::exit_code::kBadPackage, L"the archive that /e names cannot be opened");
         return false;
     }
     const std::wstring message =
         package_.IsOpen() ? VerifyPackageFile(package_, strings) : VerifyPackage(strings);
     if (message.empty()) return true;
     DoMessageBox(message, MB_ICONERROR, 0);
-    exitCode = sfx::exit_code::kBadPackage;
+    EndRun(sfx::exit_code::kBadPackage, L"the package check failed");
     return false;
 }
 
@@ -407,7 +440,7 @@ bool CApp::FixExtractFolder() {
         DoMessageBox(
             L"Could not get temp directory path.\n\n" + riviru::FormatErrorText(static_cast<int>(error)),
             MB_ICONERROR, 0);
-        exitCode = sfx::exit_code::kBadPackage;
+        EndRun(sfx::exit_code::kBadPackage, L"the temporary folder cannot be determined");
         return false;
     }
     // Created here, by this run alone, before anything is extracted into it,
@@ -432,7 +465,7 @@ bool CApp::FixExtractFolder() {
         DoMessageBox(L"Could not create the extraction folder in \"" + parent + L"\".\n\n" +
                          riviru::FormatErrorText(static_cast<int>(created)),
                      MB_ICONERROR, 0);
-        exitCode = sfx::exit_code::kBadPackage;
+        EndRun(sfx::exit_code::kBadPackage, L"the extraction folder cannot be created");
         return false;
     }
     extractDir = fresh.Path();
@@ -521,5 +554,6 @@ int CApp::RunProgressDialog(const sfx::SfxSettings& settings) {
     SetMainWnd(&dialog);
     dialog.DoModal();
     SetMainWnd(nullptr);
-    return dialog.GetResultCode();
+    EndRun(dialog.GetResultCode(), dialog.GetResultReason(), dialog.ResultIsSetupsOwn());
+    return exitCode;
 }

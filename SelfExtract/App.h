@@ -85,8 +85,15 @@ private:
     // Runs the progress dialog, which extracts and starts the setup, and
     // returns the exit code of the run.
     int RunProgressDialog(const sfx::SfxSettings& settings);
+    // Sets the run's exit code and the reason its last log record gives;
+    // setupsOwnCode: the code is the setup's, whatever its value.
+    void EndRun(std::int32_t code, std::wstring reason, bool setupsOwnCode = false);
+    // The last record of the run: its exit code and why it ended.
+    void LogRunEnd(std::int32_t code) const;
 
     int exitCode = 0;
+    std::wstring exitReason;
+    bool exitIsSetupsOwn = false;
     sfx::UiLevel uiLevel = sfx::UiLevel::Normal;
     sfx::SfxConfig config;
     std::wstring requestedCulture;
@@ -116,6 +123,7 @@ private:
 
     std::atomic<std::int32_t> abortExitCode_{sfx::exit_code::kBadPackage};
     std::atomic<bool> aborted_{false};
+    std::wstring abortWhere_;  // written once, by the call that ended the run
 
     bool comInitialized_ = false;
     riviru::CFontOccManager fontManager_;

@@ -57,25 +57,34 @@ bool CExtractThread::Start(const ExtractThreadParams& params) {
 }
 
 std::uint32_t CExtractThread::Run() {
-    ExtractionError error;
     totalSize = 0;
     currentItem.clear();
-    try {
-        Extract();
-        Post(WM_SFX_EXTRACT_DONE);
-        return 0;
-    } catch (...) {
-        if (!DescribeExtractionException(error, currentItem, totalSize)) {
-            CleanUp();
-            Post(WM_SFX_EXTRACT_CANCELLED);
+    ownFiles.clear();
+    for (int attempt = 1;; ++attempt) {
+        ExtractionError error;
+        try {
+            Extract();
+            Post(WM_SFX_EXTRACT_DONE);
             return 0;
+        } catch (...) {
+            if (!DescribeExtractionException(error, currentItem, totalSize)) {
+                CleanUp();
+                Post(WM_SFX_EXTRACT_CANCELLED);
+                return 0;
+            }
         }
+        // The dialog shows or handles the report before the send returns.
+        ::SendMessageW(window, WM_SFX_EXTRACT_ERROR, reinterpret_cast<WPARAM>(&error), 0);
+        // A wrong password is asked for again: the next try starts from the
+        // first entry and writes the files of this one anew.
+        if (error.kind == ExtractionErrorKind::WrongPassword && attempt < kPasswordAttempts) {
+            if (holds) holds->handles.clear();
+            continue;
+        }
+        CleanUp();
+        Post(WM_SFX_EXTRACT_FAILED);
+        return 0;
     }
-    // The dialog shows or handles the report before the send returns.
-    ::SendMessageW(window, WM_SFX_EXTRACT_ERROR, reinterpret_cast<WPARAM>(&error), 0);
-    CleanUp();
-    Post(WM_SFX_EXTRACT_FAILED);
-    return 0;
 }
 
 void CExtractThread::OpenExtractDir(HeldFolderTree& folders) {
@@ -148,7 +157,7 @@ void CExtractThread::Extract() {
     const ExtractProgressSink sink({*this, window, extractDir, totalSize, currentItem, extractedEntries});
     const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(
         {sink, folders, *handler, sfx::engine::DeclaredUnpackSize(*handler, indices.data(), count),
-         DefaultEntryName(archivePath), holds.get()});
+         DefaultEntryName(archivePath), holds.get(), &ownFiles});
     // An archive without entries still has its free space checked.
     const HRESULT result =
         count == 0 ? callback->SetTotal(0) : handler->Extract(indices.data(), count, 0, callback.get());

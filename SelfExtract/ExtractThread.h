@@ -2,13 +2,16 @@
 // extraction folder. It drives the 7z archive handler with MyExtractCallback,
 // which creates every entry by handles inside the held folders, and reports
 // to the progress dialog only through the WM_SFX_ messages (SfxMessages.h): progress and questions are sent,
-// the one final message of a run is posted. After a failure or a cancel it removes the folder when asked to.
+// the one final message of a run is posted. A wrong password is reported and
+// the run tried again from the first entry, up to kPasswordAttempts tries.
+// After a failure or a cancel it removes the folder when asked to.
 // No exception leaves the thread.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,9 @@ struct ExtractThreadParams {
 
 class CExtractThread : public riviru::CMfcWorkerThread {
 public:
+    // How often a run asks for the password when the one given is wrong.
+    static constexpr int kPasswordAttempts = 3;
+
     CExtractThread() = default;
     // Stops a running extraction at its next progress call and waits for it.
     ~CExtractThread() override;
@@ -85,4 +91,6 @@ private:
     // The unpacked size the engine reported; 0 until then.
     std::uint64_t totalSize = 0;
     std::vector<std::wstring> extractedEntries;
+    // The files this run created, over its tries.
+    std::set<std::wstring> ownFiles;
 };

@@ -35,6 +35,9 @@ bool Describe(ExtractionError& error, const std::wstring& currentItem, std::uint
             case sfx::FailureClass::BadArchive:
                 error.kind = ExtractionErrorKind::BadArchive;
                 break;
+            case sfx::FailureClass::WrongPassword:
+                error.kind = ExtractionErrorKind::WrongPassword;
+                break;
             case sfx::FailureClass::SystemError:
                 error.kind = ExtractionErrorKind::SystemError;
                 error.item = currentItem;

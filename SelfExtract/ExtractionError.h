@@ -5,9 +5,10 @@
 #include <string>
 
 enum class ExtractionErrorKind : std::int32_t {
-    BadArchive = 0,   // the archive data is damaged (also a wrong password)
-    SystemError = 1,  // an operation failed with a system or engine HRESULT
-    EngineError = 2,  // the engine threw a text or a number
+    BadArchive = 0,     // the archive data is damaged
+    SystemError = 1,    // an operation failed with a system or engine HRESULT
+    EngineError = 2,    // the engine threw a text or a number
+    WrongPassword = 3,  // encrypted data did not decode with the password given
 };
 
 struct ExtractionError {
@@ -28,6 +29,7 @@ struct ExtractionError {
 // the report of a failed run; false when the exception is a cancel (E_ABORT),
 // which is not reported. Thrown engine types and what they give:
 // CSystemException with invalid data or a CRC error: BadArchive with the code;
+// with sfx::kWrongPassword: WrongPassword with the code;
 // any other CSystemException: SystemError with the code and currentItem, plus
 // totalSize as requiredSize for disk full; NExitCode::EEnum and int:
 // EngineError with the number; UString, AString and narrow texts: EngineError

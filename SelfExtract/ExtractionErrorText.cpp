@@ -8,6 +8,8 @@ std::wstring ExtractionErrorText(const ExtractionError& error, const riviru::ISt
     switch (error.kind) {
         case ExtractionErrorKind::BadArchive:
             return strings.GetString(L"SfxErrorBadArchive");
+        case ExtractionErrorKind::WrongPassword:
+            return strings.GetString(L"SfxErrorWrongPassword");
         case ExtractionErrorKind::SystemError: {
             std::wstring text = strings.GetString(L"SfxErrorExtract") + L"\n\n" +
                                 riviru::FormatErrorText(static_cast<std::int32_t>(error.code));

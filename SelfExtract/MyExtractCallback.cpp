@@ -202,10 +202,13 @@ HRESULT MyExtractCallback::OpenFileEntry(const std::wstring& entry, ISequentialO
     // A new file is created in one step: nothing placed under its name
     // beforehand is ever opened by this.
     DWORD error = riviru::CreateFileIn(folder, leaf, kWriteAccess, kWriteShare, file);
+    if (error == ERROR_SUCCESS && setup_.ownFiles != nullptr) setup_.ownFiles->insert(entry);
     if (error == ERROR_ALREADY_EXISTS) {
-        bool overwrite = false;
-        const HRESULT decided = DecideOverwrite(JoinPath(setup_.sink.ExtractDir(), entry), overwrite);
-        if (decided != S_OK) return decided;
+        bool overwrite = setup_.ownFiles != nullptr && setup_.ownFiles->count(entry) != 0;
+        if (!overwrite) {
+            const HRESULT decided = DecideOverwrite(JoinPath(setup_.sink.ExtractDir(), entry), overwrite);
+            if (decided != S_OK) return decided;
+        }
         if (!overwrite) return S_OK;  // kept: the handler skips the entry's data
         error = OpenExistingForWriting(folder, leaf, file);
         if (error == ERROR_SUCCESS && !::SetEndOfFile(file.get())) error = ::GetLastError();
@@ -264,8 +267,15 @@ HRESULT MyExtractCallback::PrepareOperation(Int32) noexcept {
     return S_OK;
 }
 
+bool MyExtractCallback::IsEncrypted(UInt32 index) const noexcept {
+    NWindows::NCOM::CPropVariant encrypted;
+    return setup_.archive.GetProperty(index, kpidEncrypted, &encrypted) == S_OK && encrypted.vt == VT_BOOL &&
+           encrypted.boolVal != VARIANT_FALSE;
+}
+
 HRESULT MyExtractCallback::SetOperationResult(Int32 result) noexcept {
-    const HRESULT mapped = sfx::OperationResultToHResult(result);
+    const HRESULT mapped =
+        sfx::OperationResultToHResult(result, result != 0 && passwordGiven && IsEncrypted(currentIndex));
     if (currentFile) {
         if (mapped == S_OK) {
             try {
@@ -316,6 +326,7 @@ HRESULT MyExtractCallback::CryptoGetTextPassword(BSTR* out) noexcept {
             buffer.back() = L'\0';  // whatever the dialog wrote, the text ends inside the buffer
             password = buffer.c_str();
             if (reply != 1) return E_ABORT;
+            passwordGiven = true;
         }
         *out = ::SysAllocString(password.c_str());
         return *out != nullptr ? S_OK : E_OUTOFMEMORY;

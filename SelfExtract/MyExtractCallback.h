@@ -11,6 +11,7 @@
 #include "engine/SevenZipEngine.h"  // first: it prepares <windows.h> for the engine's headers
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "7zip/Archive/IArchive.h"
@@ -44,6 +45,11 @@ public:
         std::wstring defaultName;
         // Entries to hold once written, and where the holds go; null: none.
         ExtractedFileHolds* holds = nullptr;
+        // The files earlier tries of this run created (relative, with
+        // backslashes): written anew without a question, since they hold
+        // what a wrong password made of them. The callback adds each file
+        // it creates. Null: none kept.
+        std::set<std::wstring>* ownFiles = nullptr;
     };
 
     // A new object on the heap with one reference, held by the result.
@@ -84,6 +90,8 @@ private:
     // attributes; 0 for what the archive does not store.
     std::uint64_t StoredTime(UInt32 index) const;
     DWORD StoredAttributes(UInt32 index) const;
+    // Whether the archive marks the entry as encrypted.
+    bool IsEncrypted(UInt32 index) const noexcept;
     // Creates the file entry (relative path) and gives its stream, or none
     // when an existing file is kept.
     HRESULT OpenFileEntry(const std::wstring& entry, ISequentialOutStream** outStream);
@@ -101,6 +109,7 @@ private:
     Setup setup_;
     std::wstring messageError;
     std::wstring password;
+    bool passwordGiven = false;  // the dialog answered the password question
     sfx::OverwriteAnswer overwriteAll = sfx::OverwriteAnswer::Yes;  // Yes: ask each time
     UInt32 currentIndex = 0;
     // Holds the file just written when it is one of setup_.holds' entries.

@@ -33,6 +33,7 @@
 #include "riviru/win/WindowsVersion.h"
 #include "sfx/ExtractFolder.h"
 #include "sfx/ProgressTitle.h"
+#include "sfx/RunEnd.h"
 #include "sfx/SfxTypes.h"
 #include "sfx/TopLevelEntries.h"
 
@@ -108,7 +109,10 @@ INT_PTR CSelfExtractingDlg::DoModal() {
     }
     // No window, no run (a session without a desktop, no window resources):
     // nothing was extracted, and a caller must not read the exit as success.
-    if (!started) resultCode = sfx::exit_code::kBadPackage;
+    if (!started) {
+        resultCode = sfx::exit_code::kBadPackage;
+        resultReason = L"the progress window could not be created";
+    }
     return result;
 }
 
@@ -211,6 +215,25 @@ inline void CSelfExtractingDlg::OnDeleting() {
 
 inline void CSelfExtractingDlg::OnExtractCancelled() {
     resultCode = kCancelledExitCode;
+    switch (cancelCause) {
+        case CancelCause::PasswordNotAsked:
+            resultReason = std::wstring(L"the archive needs a password, which a run at ") +
+                           sfx::UiLevelSwitch(settings.uiLevel) + L" does not ask for";
+            break;
+        case CancelCause::Password:
+            resultReason = L"the password question was cancelled";
+            break;
+        case CancelCause::Overwrite:
+            resultReason = L"the overwrite question was answered Cancel";
+            break;
+        case CancelCause::PresetOverwrite:
+            resultReason = L"the preset overwrite answer is Cancel";
+            break;
+        case CancelCause::User:
+        case CancelCause::None:
+            resultReason = L"the extraction was cancelled";
+            break;
+    }
     EndDialog(IDCANCEL);
 }
 
@@ -242,12 +265,17 @@ void CSelfExtractingDlg::SetProgressState(int state) {
 }
 
 void CSelfExtractingDlg::OnStart() {
-    // A silent run takes the configured folder as it is: nobody is there to
-    // answer the folder browser.
-    if (settings.extractOnlyFromConfig && settings.uiLevel != sfx::UiLevel::Silent &&
-        !SelectTargetFolder(m_hWnd, strings, settings, settings.extractDir)) {
-        EndDialog(IDCANCEL);
-        return;
+    // A run at /q or /qm takes the configured folder as it is: nobody may
+    // be there to answer the folder browser.
+    if (settings.extractOnlyFromConfig && sfx::AsksQuestions(settings.uiLevel)) {
+        if (!SelectTargetFolder(m_hWnd, strings, settings, settings.extractDir)) {
+            kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Folder question: cancelled.");
+            resultReason = L"the folder question was cancelled; nothing was extracted";
+            EndDialog(IDCANCEL);
+            return;
+        }
+        kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                            L"Folder question: answered " + settings.extractDir + L".");
     }
     extractParams.window = m_hWnd;
     extractParams.archivePath = settings.archivePath;
@@ -280,11 +308,17 @@ void CSelfExtractingDlg::ShowError(const std::wstring& text) {
 }
 
 void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
-    kvmsi::LogRunRecord(kvmsi::Severity::Error,
-                        L"The extraction failed: " + ExtractionErrorText(error, strings));
+    lastErrorKind = error.kind;
+    lastErrorText = ExtractionErrorText(error, strings);
+    kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The extraction failed: " + lastErrorText);
     if (settings.uiLevel == sfx::UiLevel::Silent) return;  // the failed end follows
     if (!settings.extractOnly && error.kind == ExtractionErrorKind::SystemError && error.code == kDiskFull) {
+        // Another folder is a question: a run at /qm ends with the failure.
+        if (!sfx::AsksQuestions(settings.uiLevel)) return;
         retryPending = AskForLargerLocation(m_hWnd, strings, settings, error.requiredSize, &files.folder);
+        kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                            retryPending ? L"Disk-full question: answered " + settings.extractDir + L"."
+                                         : std::wstring(L"Disk-full question: declined."));
         return;
     }
     SetProgressState(PBST_ERROR);
@@ -296,6 +330,10 @@ void CSelfExtractingDlg::OnExtractError(const ExtractionError& error) {
 void CSelfExtractingDlg::OnExtractFailed() {
     if (!retryPending) {
         resultCode = sfx::exit_code::kBadPackage;
+        resultReason = lastErrorKind == ExtractionErrorKind::WrongPassword
+                           ? L"the password was not correct at any of the " +
+                                 std::to_wstring(passwordQuestions) + L" tries"
+                           : L"the extraction failed: " + lastErrorText;
         EndDialog(IDCANCEL);
         return;
     }
@@ -334,6 +372,7 @@ void CSelfExtractingDlg::OnCancel() {
         answer = fw::AfxMessageBox(strings.GetString(L"VerifyCancel"), MB_YESNO | MB_ICONQUESTION);
     }
     if (answer != IDYES) return;
+    if (cancelCause == CancelCause::None) cancelCause = CancelCause::User;
     extractThread.Stop(false);
     ::EnableWindow(GetDlgItem(kCancelButton), FALSE);
 }
@@ -343,9 +382,16 @@ void CSelfExtractingDlg::OnExtractDone() {
     SetProgress(1000);
     if (settings.extractOnly) {
         kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Extracted into " + settings.extractDir);
-        // A silent run must end without waiting for anyone: callers script
-        // "/x folder /q", so the note is for the runs that show windows.
-        if (settings.uiLevel != sfx::UiLevel::Silent) ShowExtractSuccess();
+        resultReason = L"the files were extracted into " + settings.extractDir;
+        // A run at /q or /qm must end without waiting for anyone: callers
+        // script "/x folder /q", so the note is for the runs that show windows.
+        if (sfx::AsksQuestions(settings.uiLevel)) {
+            ShowExtractSuccess();
+        } else {
+            kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                                std::wstring(L"The extract-only note is not shown at ") +
+                                    sfx::UiLevelSwitch(settings.uiLevel) + L".");
+        }
         EndDialog(IDOK);
         return;
     }
@@ -368,22 +414,44 @@ void CSelfExtractingDlg::LaunchSetup() {
 inline void CSelfExtractingDlg::OnSetupDone(std::uint32_t code, bool setupRan) {
     if (setupRan) {
         resultCode = static_cast<std::int32_t>(code);
+        resultReason = L"the setup ended, and its exit code is the run's";
+        resultIsSetupsOwn = true;
     } else if (code == kUserRefusedStart) {
         resultCode = kCancelledExitCode;
+        resultReason = L"the elevation prompt for the setup was refused";
     } else if (code != 0) {
-        ShowError(riviru::FormatErrorText(static_cast<int>(code)) + L"\n\n" + setupThread.GetErrorText());
+        const std::wstring text =
+            riviru::FormatErrorText(static_cast<int>(code)) + L"\n\n" + setupThread.GetErrorText();
         resultCode = sfx::exit_code::kSetupStartFailed;
+        resultReason = L"the setup could not be started: " + text;
+        ShowError(text);
+    } else {
+        resultReason = L"the setup was not started";
     }
     EndDialog(IDOK);
 }
 
 sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
+    const std::wstring path = existingPath != nullptr ? existingPath : L"";
     // A normal run extracts into a fresh folder: what is there stays.
-    if (!settings.extractOnly) return sfx::OverwriteAnswer::No;
-    if (settings.uiLevel == sfx::UiLevel::Silent) return settings.overwriteAnswer;
+    if (!settings.extractOnly) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                            L"Overwrite question for \"" + path + L"\": kept, not asked.");
+        return sfx::OverwriteAnswer::No;
+    }
+    // At /q and /qm nobody may be there: the preset answer (/overwriteanswer,
+    // else YesToAll) decides.
+    if (!sfx::AsksQuestions(settings.uiLevel)) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                            L"Overwrite question for \"" + path + L"\": not asked at " +
+                                sfx::UiLevelSwitch(settings.uiLevel) + L"; preset answer " +
+                                sfx::OverwriteAnswerName(settings.overwriteAnswer) + L".");
+        if (settings.overwriteAnswer == sfx::OverwriteAnswer::Cancel)
+            cancelCause = CancelCause::PresetOverwrite;
+        return settings.overwriteAnswer;
+    }
 
     SetProgressState(PBST_PAUSED);
-    const std::wstring path = existingPath != nullptr ? existingPath : L"";
     const size_t slash = path.find_last_of(L"\\/");
     const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
     const std::wstring text = L"\"" + name + L"\"\n\n" + strings.GetString(L"OverwriteAllQuestion");
@@ -396,13 +464,34 @@ sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingP
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
     SetProgressState(PBST_NORMAL);
+    kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Overwrite question for \"" + path + L"\": answered " +
+                                                   (answer == IDOK ? L"Overwrite all." : L"Cancel."));
+    if (answer != IDOK) cancelCause = CancelCause::Overwrite;
     return answer == IDOK ? sfx::OverwriteAnswer::YesToAll : sfx::OverwriteAnswer::Cancel;
 }
 
 LRESULT CSelfExtractingDlg::OnAskPassword(wchar_t* buffer, size_t capacity) {
+    // At /q and /qm nobody may be there to type it: the question is answered
+    // as a cancelled one, and the run ends as cancelled.
+    if (!sfx::AsksQuestions(settings.uiLevel)) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Error,
+                            std::wstring(L"Password question: the archive needs a password; "
+                                         L"not asked at ") +
+                                sfx::UiLevelSwitch(settings.uiLevel) + L", answered as cancelled.");
+        cancelCause = CancelCause::PasswordNotAsked;
+        return IDCANCEL;
+    }
+    ++passwordQuestions;
     CEnterPasswordDlg dialog(m_hWnd);
     const INT_PTR result = dialog.DoModal();
-    if (result != IDOK) return result;
+    const std::wstring tries = L" (try " + std::to_wstring(passwordQuestions) + L" of " +
+                               std::to_wstring(CExtractThread::kPasswordAttempts) + L")";
+    kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Password question" + tries + L": " +
+                                                   (result == IDOK ? L"answered." : L"cancelled."));
+    if (result != IDOK) {
+        cancelCause = CancelCause::Password;
+        return result;
+    }
     const std::wstring& password = dialog.GetPassword();
     if (buffer == nullptr || capacity == 0 || password.size() >= capacity) return IDCANCEL;
     password.copy(buffer, password.size());

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ExtractThread.h"
+#include "ExtractionError.h"
 #include "HeldRunFiles.h"
 #include "SetupThread.h"
 #include "framework/Controls.h"
@@ -23,8 +24,6 @@
 #include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/SfxSettings.h"
-
-struct ExtractionError;
 
 class CSelfExtractingDlg : public riviru::CVistaDialog {
 public:
@@ -40,6 +39,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::int32_t GetResultCode() const noexcept { return resultCode; }
+    // Why the run ended, for the log's last record; whether resultCode is
+    // the setup's own exit code.
+    const std::wstring& GetResultReason() const noexcept { return resultReason; }
+    bool ResultIsSetupsOwn() const noexcept { return resultIsSetupsOwn; }
     const sfx::SfxSettings& GetSettings() const noexcept { return settings; }
 
     // Progress in per mille: the bar, the per-cent title and the taskbar.
@@ -85,6 +88,14 @@ private:
     const riviru::IStringResources& strings;
     HeldRunFiles files;
     std::int32_t resultCode = 0;
+    std::wstring resultReason;
+    bool resultIsSetupsOwn = false;
+    // Which question (or the Cancel button) cancelled the extraction.
+    enum class CancelCause { None, User, Overwrite, PresetOverwrite, Password, PasswordNotAsked };
+    CancelCause cancelCause = CancelCause::None;
+    int passwordQuestions = 0;  // asked so far
+    ExtractionErrorKind lastErrorKind = ExtractionErrorKind::BadArchive;
+    std::wstring lastErrorText;  // the last failure the worker reported
     ExtractThreadParams extractParams;
     CExtractThread extractThread;
     CSetupThread setupThread;

@@ -308,6 +308,14 @@ private:
         std::vector<std::string> decoded;
         for (const std::string_view method : sfx::kDecoderMethods) decoded.emplace_back(method);
         for (const std::string& method : input_.archive.methods) {
+            if (riviru::CompareIgnoreCase(std::string_view(method), std::string_view("7zAES")) == 0) {
+                Warning(input_.archiveName +
+                        ": the archive's data is enciphered (7zAES), so the stub asks for its password "
+                        "in a window. A run at /q or /qm asks nothing: it ends with 1602 (cancelled) "
+                        "and installs nothing.\n"
+                        "Pack the archive without a password for packages that are installed "
+                        "unattended.");
+            }
             const bool known = std::any_of(
                 sfx::kDecoderMethods.begin(), sfx::kDecoderMethods.end(), [&](std::string_view m) {
                     return riviru::CompareIgnoreCase(m, std::string_view(method)) == 0;

@@ -391,6 +391,34 @@ def window_titles(for_ms=120000, **selector):
     return result.output.split("\n")[:-1] if result.output else []
 
 
+class ShownWindows:
+    """Watches a running program from now until it ends: every top-level
+    window of it that is visible at any moment (the driver samples every
+    millisecond or so). windows() waits for the end and returns them as
+    wait_window's dicts."""
+
+    def __init__(self, pid, for_ms=120000):
+        args = ["shown", "--json", "--pid", str(pid), "--for", str(for_ms)]
+        self._timeout = for_ms / 1000 + 30
+        self._command = " ".join(args)
+        self._out = tempfile.TemporaryFile()
+        self._proc = subprocess.Popen(_wine_command(self._timeout, win_path(win_bin("uidriver.exe")), args),
+                                      stdout=self._out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+
+    def windows(self):
+        try:
+            code = self._proc.wait(timeout=self._timeout + WINE_GRACE_SECONDS)
+        except subprocess.TimeoutExpired:
+            self._proc.kill()
+            raise WineTimeout(f"uidriver {self._command} hung")
+        self._out.seek(0)
+        output = _text(self._out.read())
+        self._out.close()
+        if code != 0:
+            raise UiDriverError(f"uidriver {self._command} failed ({code})")
+        return [json.loads(line) for line in output.splitlines() if line.strip()]
+
+
 def clipboard_text(timeout_ms=0):
     """The clipboard's Unicode text exactly as it is (line ends included),
     or None when there is none (after waiting up to timeout_ms)."""

@@ -125,7 +125,10 @@ class LogFileTests(SfxTestCase):
         self.assertEqual(fields[3], "culture: ja-JP")
         self.assertEqual(fields[4], "user interface: /q")
         found = records(lines[1:])
-        self.assertEqual(len(found), 2, lines)
+        # The box's two records, then the run's end.
+        self.assertEqual(len(found), 3, lines)
+        self.assertEqual(found[2], ("error", "The run ends with exit code 536875012 (0x20001004): "
+                                             "the package check failed: the package is cut or grown."))
         level, message = found[0]
         self.assertEqual(level, "error")
         self.assertTrue(message.startswith("MessageBox: text='" + JA_BAD_ARCHIVE), message)

@@ -129,11 +129,15 @@ class ErrorBoxTests(OwnedBoxCase):
         dialog = self.window(process, title="Setup Self-Extractor")
         sfxtest.uidriver("settext", "--hwnd", dialog["hwnd"], "--id", 1009, "--text", "Wrong")
         sfxtest.press(OK, hwnd=dialog["hwnd"])
-        error = self.window(process, text_contains="corrupted")
+        error = self.window(process, text_contains="password is not correct")
         progress = self.window(process, title_contains="xtract", timeout_ms=5000)
         self.assertOwnedBy(error, progress)
         sfxtest.press(OK, hwnd=error["hwnd"])
-        self.assertExitCode(process.wait(60), BAD_PACKAGE)
+        # The password question comes again, owned the same way.
+        again = self.window(process, title="Setup Self-Extractor")
+        self.assertOwnedBy(again, progress)
+        sfxtest.press(CANCEL, hwnd=again["hwnd"])
+        self.assertExitCode(process.wait(60), CANCELLED)
 
 
 class DiskFullTests(OwnedBoxCase):

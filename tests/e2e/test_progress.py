@@ -167,12 +167,16 @@ class ProgressTests(SfxTestCase):
         self.assertExitCode(process.wait(60), 0)
         self.assertTrue(os.path.isfile(os.path.join(out, "data", "readme.txt")))
 
-    def test_a_wrong_password_ends_with_the_damaged_package_message(self):
+    def test_a_wrong_password_is_named_and_asked_for_again(self):
         process, out = self.password_run("Wrong")
-        error = sfxtest.wait_window(pid=process.pid, text_contains="corrupted", timeout_ms=60000)
-        self.assertIsNotNone(error, "no damaged-package message")
+        error = sfxtest.wait_window(pid=process.pid, text_contains="password is not correct", timeout_ms=60000)
+        self.assertIsNotNone(error, "no wrong-password message")
+        self.assertNotIn("corrupted", sfxtest.window_text(hwnd=error["hwnd"]))
         sfxtest.press(OK, hwnd=error["hwnd"])
-        self.assertExitCode(process.wait(60), BAD_PACKAGE)
+        again = sfxtest.wait_window(pid=process.pid, title="Setup Self-Extractor", timeout_ms=60000)
+        self.assertIsNotNone(again, "the password is not asked for again")
+        sfxtest.press(CANCEL, hwnd=again["hwnd"])
+        self.assertExitCode(process.wait(60), CANCELLED)
 
     def test_cancelling_the_password_ends_with_1602(self):
         process, _ = self.password_run(press_button=CANCEL)

@@ -103,8 +103,28 @@ TEST(ExtractRules, OperationResultBecomesAnHResult) {
     EXPECT_EQ(sfx::OperationResultToHResult(1), static_cast<riviru::HResult>(0x80004001u));
     EXPECT_EQ(sfx::OperationResultToHResult(2), static_cast<riviru::HResult>(0x8007000Du));
     EXPECT_EQ(sfx::OperationResultToHResult(3), static_cast<riviru::HResult>(0x80070017u));
-    for (const std::int32_t other : {4, 5, 9, 11, -1, 100})
+    EXPECT_EQ(sfx::OperationResultToHResult(9), static_cast<riviru::HResult>(0x80070056u));
+    for (const std::int32_t other : {4, 5, 11, -1, 100})
         EXPECT_EQ(sfx::OperationResultToHResult(other), static_cast<riviru::HResult>(0x8000FFFFu)) << other;
+}
+
+TEST(ExtractRules, DamageUnderAGivenPasswordIsAWrongPassword) {
+    constexpr auto kWrong = static_cast<riviru::HResult>(0x80070056u);
+    const struct {
+        std::int32_t result;
+        bool withPassword;
+        riviru::HResult expected;
+    } cases[] = {
+        {2, true, kWrong},
+        {3, true, kWrong},
+        {2, false, static_cast<riviru::HResult>(0x8007000Du)},
+        {3, false, static_cast<riviru::HResult>(0x80070017u)},
+        {0, true, kOk},
+        {1, true, static_cast<riviru::HResult>(0x80004001u)},  // an unknown method is no password matter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sfx::OperationResultToHResult(c.result, c.withPassword), c.expected)
+            << c.result << " " << c.withPassword;
 }
 
 TEST(ExtractRules, FailureCodesAreClassified) {
@@ -114,6 +134,8 @@ TEST(ExtractRules, FailureCodesAreClassified) {
     EXPECT_EQ(sfx::ClassifyFailureCode(static_cast<riviru::HResult>(0x80070070u)), FailureClass::SystemError);
     EXPECT_EQ(sfx::ClassifyFailureCode(static_cast<riviru::HResult>(0x80004001u)), FailureClass::SystemError);
     EXPECT_EQ(sfx::ClassifyFailureCode(kFail), FailureClass::SystemError);
+    EXPECT_EQ(sfx::ClassifyFailureCode(static_cast<riviru::HResult>(0x80070056u)),
+              FailureClass::WrongPassword);
     EXPECT_EQ(sfx::ClassifyFailureCode(kFalse), FailureClass::SystemError);
     // A plain Win32 code (the folder creation's) is not an HRESULT of the table.
     EXPECT_EQ(sfx::ClassifyFailureCode(13), FailureClass::SystemError);

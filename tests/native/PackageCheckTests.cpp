@@ -98,6 +98,9 @@ const BadCase kBadCases[] = {
     {"unknown method id",
      Input("[main]\n", Listing({"setup.exe"}, {"LZMA", "7F7F7F"})),
      {{Severity::Error, {"packed with the method with id 7F7F7F"}}}},
+    {"enciphered data",
+     Input("[main]\n", Listing({"setup.exe"}, {"LZMA2", "7zAES"})),
+     {{Severity::Warning, {"payload.7z: the archive's data is enciphered (7zAES)", "/q or /qm", "1602"}}}},
     {"two foreign methods, in order",
      Input("[main]\n", Listing({"setup.exe"}, {"Deflate", "LZMA2", "040202"})),
      {{Severity::Error, {"packed with Deflate,"}}, {Severity::Error, {"packed with BZip2"}}}},
@@ -306,7 +309,7 @@ TEST(PackageCheck, GoodPackagesHaveNoFindings) {
                "ForwardResourceDataFromSFX=1\nSetupShow=-1\nsetupfilename=Bin/SETUP.exe.\n"
                "SetupFileName64=.\\bin\\x64\\..\\setup64.exe\nSetupParams=/log \"[TempFolder]acme.log\"\n"
                "LogFile=[TempFolder]Acme-Setup.log\n",
-               Listing({"bin\\", "bin\\setup.exe", "bin\\setup64.exe"}, {"LZMA2", "BCJ2", "LZMA", "7zAES"}))},
+               Listing({"bin\\", "bin\\setup.exe", "bin\\setup64.exe"}, {"LZMA2", "BCJ2", "LZMA"}))},
         {"languages",
          Input("; a comment\n[MAIN]\nProductName=Acme\n"
                "[LANG_de-DE]\nProductName=Acme DE\nProgressTitle=%d %% Entpacken\nProgressText=Bitte warten\n"

@@ -58,6 +58,11 @@
 //              or --for ms (default 120000) have passed; it samples every
 //              millisecond or so, so short-lived titles (a per-cent counter)
 //              are seen too
+//   shown  --pid PID [--for MS]
+//              print each top-level window of process PID that is visible at
+//              any moment (once each, as wait prints it), sampling every
+//              millisecond or so until the process has ended or --for ms
+//              (default 120000) have passed; needs no window to exist (exit 0)
 //   clipboard [--clear] [--timeout MS]
 //              print the clipboard's Unicode text as it is (exit 1 when there is
 //              none, after waiting up to --timeout, default 0); --clear empties it
@@ -99,7 +104,7 @@ const wchar_t kUsage[] =
     L"  --timeout MS           default 10000\n"
     L"\n"
     L"Commands:\n"
-    L"  wait | gone | windows | list | text | activate | close\n"
+    L"  wait | gone | windows | list | text | activate | close | shown --pid PID\n"
     L"  items   --id N\n"
     L"  press   --id N [--command] [--force]\n"
     L"  key     --key SPEC [--key SPEC...] [--id N] [--method auto|input|post]\n"
@@ -907,6 +912,28 @@ int CmdTitles(HWND top, const Options& options) {
     return kExitOk;
 }
 
+int CmdShown(const Options& options, bool json) {
+    const auto pid = static_cast<DWORD>(options.Number(L"--pid", 0));
+    if (pid == 0) throw UsageError{L"shown needs --pid"};
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(options.Number(L"--for", 120000));
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    std::set<HWND> seen;
+    for (;;) {
+        // One more look after the end: a window shown in the last moment.
+        const bool ended = process == nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        for (HWND hwnd : TopLevelWindows()) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner != pid || !IsWindowVisible(hwnd) || !seen.insert(hwnd).second) continue;
+            PrintWindow(hwnd, json);
+        }
+        if (ended || GetTickCount64() >= deadline) break;
+        Sleep(1);
+    }
+    if (process != nullptr) CloseHandle(process);
+    return kExitOk;
+}
+
 int CmdClipboard(const Options& options) {
     const DWORD timeoutMs = static_cast<DWORD>(options.Number(L"--timeout", 0));
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -953,6 +980,7 @@ int Run(int argc, wchar_t** argv) {
     const Options options(argc, argv);
     const bool json = options.Has(L"--json");
     if (command == L"clipboard") return CmdClipboard(options);
+    if (command == L"shown") return CmdShown(options, json);
 
     const Selector selector(options);
     if (command == L"gone") return selector.WaitGone() ? kExitOk : kExitTimeout;

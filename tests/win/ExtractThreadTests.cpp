@@ -1057,18 +1057,41 @@ TEST(ExtractThread, PasswordDialogCancelValueTwoCancels) {
     EXPECT_EQ(window.Outline(), kCancelled);
 }
 
-TEST(ExtractThread, WrongPasswordIsABadArchive) {
+// Each wrong password is reported as one, and the run tries again from the
+// first entry until the last try.
+const Outline kThreeWrongPasswords{WM_SFX_EXTRACT_ERROR, WM_SFX_EXTRACT_ERROR, WM_SFX_EXTRACT_ERROR,
+                                   WM_SFX_DELETING, WM_SFX_EXTRACT_FAILED};
+
+TEST(ExtractThread, AWrongPasswordIsAskedForAgainThenTheRunFails) {
     ExtractFolder out;
     CExtractThread worker;
     TestWindow window;
     window.passwordText = L"wrong";
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"aes.7z"), out.path(), true)));
-    EXPECT_EQ(window.Outline(), kFailedAndDeleted);
-    EXPECT_EQ(window.passwordRequests, 1);
-    ASSERT_EQ(window.errors.size(), 1u);
-    EXPECT_EQ(window.errors[0].kind, ExtractionErrorKind::BadArchive);
-    EXPECT_TRUE(window.errors[0].code == 0x8007000Du || window.errors[0].code == 0x80070017u)
-        << std::hex << window.errors[0].code;
+    EXPECT_EQ(window.Outline(), kThreeWrongPasswords);
+    EXPECT_EQ(window.passwordRequests, CExtractThread::kPasswordAttempts);
+    ASSERT_EQ(window.errors.size(), 3u);
+    for (const auto& error : window.errors) {
+        EXPECT_EQ(error.kind, ExtractionErrorKind::WrongPassword);
+        EXPECT_EQ(error.code, 0x80070056u) << std::hex << error.code;
+    }
+    EXPECT_FALSE(Exists(out.path()));
+}
+
+TEST(ExtractThread, TheRightPasswordAtTheSecondTryWritesEveryFileAnew) {
+    // Extract-only into a folder of its own: the files of the wrong try are
+    // this run's, so they are written again without an overwrite question.
+    ExtractFolder out;
+    CExtractThread worker;
+    TestWindow window;
+    window.passwordText = L"wrong";
+    window.onPassword = [&] { window.passwordText = kPassword; };  // the next question gets the right one
+    window.overwriteReply = 3;  // no to all: an overwrite question would keep the wrong files
+    ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"aes.7z"), out.path(), false)));
+    EXPECT_EQ(window.Outline(), (Outline{WM_SFX_EXTRACT_ERROR, WM_SFX_EXTRACT_DONE}));
+    EXPECT_EQ(window.passwordRequests, 2);
+    EXPECT_TRUE(window.overwriteQuestions.empty());
+    EXPECT_TRUE(SameTree(ReadFolder(out.path()), Expected(L"basic")));
 }
 
 TEST(ExtractThread, PasswordFillingTheWholeBufferIsCutInsideIt) {
@@ -1077,9 +1100,9 @@ TEST(ExtractThread, PasswordFillingTheWholeBufferIsCutInsideIt) {
     TestWindow window;
     window.fillWholeBuffer = true;  // no terminating zero: the worker must not read past the buffer
     ASSERT_TRUE(RunToEnd(worker, window, Params(DataPath(L"aes.7z"), out.path(), true)));
-    EXPECT_EQ(window.Outline(), kFailedAndDeleted);  // a wrong password, nothing worse
-    ASSERT_EQ(window.errors.size(), 1u);
-    EXPECT_EQ(window.errors[0].kind, ExtractionErrorKind::BadArchive);
+    EXPECT_EQ(window.Outline(), kThreeWrongPasswords);  // a wrong password, nothing worse
+    ASSERT_EQ(window.errors.size(), 3u);
+    EXPECT_EQ(window.errors[0].kind, ExtractionErrorKind::WrongPassword);
 }
 
 TEST(ExtractThread, EncryptedHeadersCannotBeOpenedAndNoPasswordIsAsked) {

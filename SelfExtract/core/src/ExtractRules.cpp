@@ -38,16 +38,18 @@ OverwriteAnswer OverwriteReplyToAnswer(std::intptr_t reply) noexcept {
     }
 }
 
-riviru::HResult OperationResultToHResult(std::int32_t result) noexcept {
+riviru::HResult OperationResultToHResult(std::int32_t result, bool decodedWithGivenPassword) noexcept {
     switch (result) {
         case 0:
             return riviru::kOk;
         case 1:
             return riviru::kNotImpl;
         case 2:
-            return riviru::kInvalidData;
+            return decodedWithGivenPassword ? kWrongPassword : riviru::kInvalidData;
         case 3:
-            return riviru::kCrcError;
+            return decodedWithGivenPassword ? kWrongPassword : riviru::kCrcError;
+        case 9:
+            return kWrongPassword;
         default:
             return riviru::kUnexpected;
     }
@@ -56,6 +58,7 @@ riviru::HResult OperationResultToHResult(std::int32_t result) noexcept {
 FailureClass ClassifyFailureCode(riviru::HResult code) noexcept {
     if (code == riviru::kAbort) return FailureClass::Cancelled;
     if (code == riviru::kInvalidData || code == riviru::kCrcError) return FailureClass::BadArchive;
+    if (code == kWrongPassword) return FailureClass::WrongPassword;
     return FailureClass::SystemError;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -58,6 +59,16 @@ LogLock logLock;
 LogFileHandle logFile = nullptr;
 std::atomic<bool> installed{false};
 
+// The file's lines of the records logged before the run knew its log file
+// (the language dialog's answer, say): written after the header when the
+// file is opened, so the file tells the whole run. Kept from
+// KeepRecordsForLogFile until the first file is added, and only as far as
+// they fit.
+char earlyLines[16384];
+std::size_t earlyLength = 0;
+bool keepingEarly = false;
+bool fileAdded = false;
+
 constexpr const char* kInfoTag = "[info]   ";
 
 // The text up to its first null character, as a C string would end it.
@@ -95,6 +106,17 @@ bool WriteToFile(LogFileHandle file, const std::string& bytes) {
 #else
     return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
 #endif
+}
+
+// Writes one record's line to the log file, or keeps it for the file that
+// may come. The caller holds the log lock.
+void WriteRecordLine(const std::string& line) {
+    if (logFile != nullptr) {
+        WriteToFile(logFile, line);
+    } else if (keepingEarly && !fileAdded && line.size() <= sizeof(earlyLines) - earlyLength) {
+        std::memcpy(earlyLines + earlyLength, line.data(), line.size());
+        earlyLength += line.size();
+    }
 }
 
 void CloseFile(LogFileHandle file) {
@@ -207,9 +229,9 @@ public:
             const std::string line = FormatSetupLogLine(stamp, kInfoTag, StdoutText(message.get())) + "\n";
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fflush(stdout);
-            if (logFile != nullptr) {
+            if (logFile != nullptr || (keepingEarly && !fileAdded)) {
                 const char* tag = severity ? SetupLogLevelTag(severity.get()) : kInfoTag;
-                WriteToFile(logFile, FormatSetupLogLine(stamp, tag, FileText(message.get())) + "\r\n");
+                WriteRecordLine(FormatSetupLogLine(stamp, tag, FileText(message.get())) + "\r\n");
             }
         } catch (...) {
             // A record that cannot be written is lost; the run goes on.
@@ -351,6 +373,11 @@ bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine) {
         LogFileHandle previous = nullptr;
         {
             std::lock_guard<LogLock> hold(logLock);
+            if (!fileAdded) {
+                WriteToFile(file, std::string(earlyLines, earlyLength));
+                earlyLength = 0;
+                fileAdded = true;
+            }
             previous = logFile;
             logFile = file;
         }
@@ -361,12 +388,16 @@ bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine) {
     }
 }
 
+void KeepRecordsForLogFile() {
+    std::lock_guard<LogLock> hold(logLock);
+    keepingEarly = true;
+}
+
 void LogRunRecord(Severity severity, const std::wstring& text) {
     try {
         std::lock_guard<LogLock> hold(logLock);
-        if (logFile == nullptr) return;
-        WriteToFile(
-            logFile,
+        if (logFile == nullptr && (fileAdded || !keepingEarly)) return;
+        WriteRecordLine(
             FormatSetupLogLine(CurrentSetupLogStamp(), SetupLogLevelTag(severity), FileText(text)) + "\r\n");
     } catch (...) {
         // A record that cannot be written is lost; the run goes on.

@@ -30,15 +30,22 @@ std::uint32_t PerMille(std::uint64_t completed, std::uint64_t total) noexcept;
 // all, 4 cancel; anything else (2 included) is no.
 OverwriteAnswer OverwriteReplyToAnswer(std::intptr_t reply) noexcept;
 
+// The result that stands for a wrong archive password.
+inline constexpr riviru::HResult kWrongPassword = riviru::HResultFromWin32(86);  // ERROR_INVALID_PASSWORD
+
 // The engine's per-entry operation result: 0 (OK) succeeds, 1 (unsupported
 // method) is E_NOTIMPL, 2 (data error) invalid data, 3 (CRC error) the CRC
-// error, anything else E_UNEXPECTED.
-riviru::HResult OperationResultToHResult(std::int32_t result) noexcept;
+// error, 9 (wrong password) kWrongPassword, anything else E_UNEXPECTED. For
+// an encrypted entry decoded with a password the user gave, a data or CRC
+// error is kWrongPassword as well: the engine cannot tell garbage that a
+// wrong key made from damage, and a wrong key is by far the likelier cause.
+riviru::HResult OperationResultToHResult(std::int32_t result, bool decodedWithGivenPassword = false) noexcept;
 
 enum class FailureClass {
-    Cancelled,    // E_ABORT: a stop request or a cancelled question
-    BadArchive,   // invalid data or CRC error: damaged data or a wrong password
-    SystemError,  // anything else
+    Cancelled,      // E_ABORT: a stop request or a cancelled question
+    BadArchive,     // invalid data or CRC error: damaged data
+    WrongPassword,  // kWrongPassword
+    SystemError,    // anything else
 };
 
 FailureClass ClassifyFailureCode(riviru::HResult code) noexcept;

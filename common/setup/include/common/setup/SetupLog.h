@@ -23,25 +23,28 @@ void InstallSetupLog();
 
 // From now on every record is also appended to the file at path, after
 // headerLine (one line that starts the run's part of the file, written as
-// it is). A missing file is created; its folder is not. The file is UTF-8
-// without a byte-order mark, each line ends with CR LF, and each record is
-// one line "[date time.micro] [0xTHREAD] [level]  text" with the record's own
-// level (trace, info, notice, warning, error, fatal); line breaks inside a
-// text are written as CR LF too. A file that cannot be opened or written
-// changes nothing else: false, and the records go on as before (to standard
-// output, and to the file opened earlier, if any). The path is reached by
-// handles from its root down (Windows): a link (symbolic link, junction) as
-// one of its folders or as the file, a file with a second hard link, or
-// anything but a plain disk file is refused, and so is a path that is empty
-// or not absolute: an elevated run must not append to a file that another
-// program pointed the name at, nor to one wherever the current folder is. A
-// refusal is reported on standard output alone, in a record's line form. Installs the
-// standard-output part (InstallSetupLog) too.
+// it is) and, after KeepRecordsForLogFile, the records logged before the
+// first file was added (up to 16 KiB of them). A missing file is created; its folder is not. The file is
+// UTF-8 without a byte-order mark, each line ends with CR LF, and each record is one line "[date time.micro]
+// [0xTHREAD] [level]  text" with the record's own level (trace, info, notice, warning, error, fatal); line
+// breaks inside a text are written as CR LF too. A file that cannot be opened or written changes nothing
+// else: false, and the records go on as before (to standard output, and to the file opened earlier, if any).
+// The path is reached by handles from its root down (Windows): a link (symbolic link, junction) as one of its
+// folders or as the file, a file with a second hard link, or anything but a plain disk file is refused, and
+// so is a path that is empty or not absolute: an elevated run must not append to a file that another program
+// pointed the name at, nor to one wherever the current folder is. A refusal is reported on standard output
+// alone, in a record's line form. Installs the standard-output part (InstallSetupLog) too.
 bool AddSetupLogFile(const std::wstring& path, const std::wstring& headerLine);
+
+// From now until the first log file is added, the file's records are kept
+// for it: the run learns where its log goes only once its configuration is
+// read, and what happened before belongs in the file too.
+void KeepRecordsForLogFile();
 
 // A record of the run's course for the log file alone (what failed, what was
 // started, how it ended), written at every user-interface level; standard
-// output keeps the records it always had. Nothing happens without a file.
+// output keeps the records it always had. Without a file nothing happens
+// (but see KeepRecordsForLogFile).
 void LogRunRecord(Severity severity, const std::wstring& text);
 
 // Stops writing to the log file, as the end of the process does.
