@@ -74,6 +74,8 @@ TEST(SetupLaunchElevationTest, OnlyAnUnelevatedStubAsksTheShellAndOnlyForElevati
     for (const auto& c : cases) {
         EXPECT_EQ(ShouldAskShellToElevate(c.error, c.elevated), c.asks) << c.error << " " << c.elevated;
     }
+    // At /q and /qm nobody may be there to answer the prompt.
+    EXPECT_FALSE(ShouldAskShellToElevate(740, false, false));
 }
 
 }  // namespace

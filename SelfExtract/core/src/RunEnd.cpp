@@ -1,23 +1,24 @@
 #include "sfx/RunEnd.h"
 
+#include <cstddef>
 #include <cwchar>
 
 namespace sfx {
 
+namespace {
+
+// The name of an enumeration value that counts from 0, or "?" past the table.
+template <typename Enum, std::size_t N>
+const wchar_t* NameOf(Enum value, const wchar_t* const (&names)[N]) noexcept {
+    const auto index = static_cast<std::size_t>(value);
+    return index < N ? names[index] : L"?";
+}
+
+}  // namespace
+
 const wchar_t* UiLevelSwitch(UiLevel level) noexcept {
-    switch (level) {
-        case UiLevel::Silent:
-            return L"/q";
-        case UiLevel::Qm:
-            return L"/qm";
-        case UiLevel::Qb:
-            return L"/qb";
-        case UiLevel::Qx:
-            return L"/qx";
-        case UiLevel::Normal:
-            return L"normal";
-    }
-    return L"?";
+    static const wchar_t* const kNames[] = {L"/q", L"/qm", L"/qb", L"/qx", L"normal"};
+    return NameOf(level, kNames);
 }
 
 bool AsksQuestions(UiLevel level) noexcept {
@@ -52,19 +53,8 @@ std::wstring FormatRunEndRecord(std::int32_t exitCode, std::wstring_view reason)
 }
 
 const wchar_t* OverwriteAnswerName(OverwriteAnswer answer) noexcept {
-    switch (answer) {
-        case OverwriteAnswer::Yes:
-            return L"Yes";
-        case OverwriteAnswer::YesToAll:
-            return L"YesToAll";
-        case OverwriteAnswer::No:
-            return L"No";
-        case OverwriteAnswer::NoToAll:
-            return L"NoToAll";
-        case OverwriteAnswer::Cancel:
-            return L"Cancel";
-    }
-    return L"?";
+    static const wchar_t* const kNames[] = {L"Yes", L"YesToAll", L"No", L"NoToAll", L"Cancel"};
+    return NameOf(answer, kNames);
 }
 
 }  // namespace sfx

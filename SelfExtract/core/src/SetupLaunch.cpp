@@ -48,8 +48,9 @@ SetupLaunch PlanSetupLaunch(std::wstring_view setupFile, std::wstring_view param
     return launch;
 }
 
-bool ShouldAskShellToElevate(std::uint32_t createProcessError, bool stubElevated) noexcept {
-    return !stubElevated && createProcessError == kElevationRequired;
+bool ShouldAskShellToElevate(std::uint32_t createProcessError, bool stubElevated,
+                             bool runAsksQuestions) noexcept {
+    return !stubElevated && runAsksQuestions && createProcessError == kElevationRequired;
 }
 
 }  // namespace sfx

@@ -31,8 +31,11 @@ SetupLaunch PlanSetupLaunch(std::wstring_view setupFile, std::wstring_view param
 
 // Whether a start that CreateProcessW refused with createProcessError goes
 // to the shell's elevation prompt: only for a setup whose manifest asks for
-// elevation when the stub itself runs unelevated. An elevated stub never
+// elevation when the stub itself runs unelevated, and only in a run that
+// asks questions: the prompt waits for a person, which a run at /q or /qm
+// must not (the start then fails with the refusal). An elevated stub never
 // asks the shell.
-bool ShouldAskShellToElevate(std::uint32_t createProcessError, bool stubElevated) noexcept;
+bool ShouldAskShellToElevate(std::uint32_t createProcessError, bool stubElevated,
+                             bool runAsksQuestions = true) noexcept;
 
 }  // namespace sfx
