@@ -7,12 +7,12 @@
 #include "7zip/PropID.h"
 #include "SfxMessages.h"
 #include "Windows/PropVariant.h"
+#include "package/EntryPath.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/SystemMessage.h"
 #include "riviru/errors/win/LastError.h"
 #include "riviru/io/FolderHandles.h"
 #include "riviru/io/PathText.h"
-#include "sfx/EntryPath.h"
 #include "sfx/ExtractRules.h"
 
 namespace {
@@ -247,7 +247,7 @@ HRESULT MyExtractCallback::GetStream(UInt32 index, ISequentialOutStream** outStr
         setup_.sink.SetCurrentItem(entry);
         // An entry that names a place outside the folder, a stream or a
         // device is refused as damaged data before anything of it exists.
-        if (!sfx::IsSafeEntryPath(entry)) return riviru::kInvalidData;
+        if (!package::IsSafeEntryPath(entry)) return riviru::kInvalidData;
         setup_.sink.AddExtractedEntry(isFolder ? entry + L'\\' : entry);
         if (!create) return S_OK;
         entry = Normalised(std::move(entry));

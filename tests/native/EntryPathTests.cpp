@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "sfx/EntryPath.h"
+#include "package/EntryPath.h"
 
 TEST(EntryPath, PlainRelativeNamesAreSafe) {
     const wchar_t* const safe[] = {
         L"setup.exe", L"data\\readme.txt", L"data/sub/file.bin", L"a..b",         L".hidden", L"..a",
         L"COM0",      L"LPT10.txt",        L"console",           L"a b\\c d.txt", L"cond\\x"};
-    for (const wchar_t* path : safe) EXPECT_TRUE(sfx::IsSafeEntryPath(path)) << testing::PrintToString(path);
+    for (const wchar_t* path : safe)
+        EXPECT_TRUE(package::IsSafeEntryPath(path)) << testing::PrintToString(path);
 }
 
 TEST(EntryPath, NamesThatLeaveTheFolderOrReachDevicesAreRefused) {
@@ -39,5 +40,5 @@ TEST(EntryPath, NamesThatLeaveTheFolderOrReachDevicesAreRefused) {
         L"b",  // control character
     };
     for (const wchar_t* path : unsafe)
-        EXPECT_FALSE(sfx::IsSafeEntryPath(path)) << testing::PrintToString(path);
+        EXPECT_FALSE(package::IsSafeEntryPath(path)) << testing::PrintToString(path);
 }

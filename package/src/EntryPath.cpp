@@ -1,6 +1,6 @@
-#include "sfx/EntryPath.h"
+#include "package/EntryPath.h"
 
-namespace sfx {
+namespace package {
 
 namespace {
 
@@ -61,4 +61,4 @@ bool IsSafeEntryPath(std::wstring_view path) noexcept {
     return true;
 }
 
-}  // namespace sfx
+}  // namespace package

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-namespace sfx {
+namespace package {
 
 // True for a plain relative path of ordinary names, separated by backslashes
 // or slashes. False when the name could leave the folder or reach something
@@ -14,4 +14,4 @@ namespace sfx {
 // characters.
 bool IsSafeEntryPath(std::wstring_view path) noexcept;
 
-}  // namespace sfx
+}  // namespace package
