@@ -49,6 +49,7 @@ SetupStartInfo BuildSetupStartInfo(HWND window, const sfx::SfxSettings& settings
     info.setupFile = std::move(command.file);
     info.params = std::move(command.params);
     info.show = settings.setupShow;
+    info.waitForAllProcesses = settings.waitForAllProcesses;
     info.folder = std::move(folder);
     return info;
 }
