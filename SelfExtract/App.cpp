@@ -490,6 +490,7 @@ sfx::SfxSettings CApp::MakeSettings() const {
 
     settings.progressPretty = sfx::ReadOnOff(config, kMainSection, keys::SfxProgressPretty);
     settings.forwardResourceData = sfx::ReadOnOff(config, kMainSection, keys::ForwardResourceDataFromSFX);
+    settings.waitForAllProcesses = sfx::ReadOnOff(config, kMainSection, keys::WaitForAllProcesses);
 
     settings.setupShow = sfx::ReadLanguageNumber(config, culture, keys::SetupShow);
     settings.setupFile = sfx::ReadLanguageText(config, culture, keys::SetupFileName);

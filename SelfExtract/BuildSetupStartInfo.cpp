@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "sfx/RunEnd.h"
 #include "sfx/SetupCommandLine.h"
 
 namespace {
@@ -49,6 +50,8 @@ SetupStartInfo BuildSetupStartInfo(HWND window, const sfx::SfxSettings& settings
     info.setupFile = std::move(command.file);
     info.params = std::move(command.params);
     info.show = settings.setupShow;
+    info.waitForAllProcesses = settings.waitForAllProcesses;
+    info.mayAskUser = sfx::AsksQuestions(settings.uiLevel);
     info.folder = std::move(folder);
     return info;
 }

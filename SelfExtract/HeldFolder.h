@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "riviru/io/FolderHandles.h"
+#include "riviru/io/RemoveFolderTree.h"
 #include "riviru/win/UniqueResource.h"
 
 class HeldFolder {
@@ -29,8 +31,15 @@ public:
     // path names is still the folder that was held. Afterwards nothing is
     // held. True when everything is gone.
     bool Remove();
+    // As above; what stays is appended to left by its path below the folder
+    // (riviru::RemoveFolderContents), the folder itself (an empty path) last.
+    // Something else found under the folder's name is not this run's and is
+    // not listed.
+    bool Remove(std::vector<riviru::FolderLeftover>& left);
 
 private:
+    bool RemoveAndList(std::vector<riviru::FolderLeftover>* left);
+
     riviru::win::unique_handle handle_;
     std::wstring path_;
     riviru::HandleFacts facts_;

@@ -19,6 +19,12 @@ struct SetupStartInfo {
     std::wstring setupFile;   // the program or package that is started
     std::wstring params;      // its complete parameter text
     std::int32_t show = SW_SHOWNORMAL;  // show command for the started program
+    // Wait until every process the setup starts has ended, not only the
+    // setup's own, before the folder is removed.
+    bool waitForAllProcesses = false;
+    // The run may ask the user (not at /q or /qm): only then may the start
+    // go through the shell's elevation prompt.
+    bool mayAskUser = true;
     // The run's held package, whose values are forwarded; null: the running
     // executable's file is read.
     const PackageFile* package = nullptr;

@@ -3,7 +3,10 @@
 #include <boost/exception/get_error_info.hpp>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "ExtractionLeftovers.h"
 #include "FreshExtractFolder.h"
 #include "SetupValues.h"
 #include "SfxMessages.h"
@@ -13,6 +16,7 @@
 #include "riviru/io/FileException.h"
 #include "riviru/io/PathText.h"
 #include "riviru/io/RemoveFolderTree.h"
+#include "riviru/shell/ProcessTreeJob.h"
 #include "riviru/shell/StartProcess.h"
 #include "sfx/SetupLaunch.h"
 
@@ -43,16 +47,9 @@ std::uint32_t CSetupThread::RunSetupAndWait() {
     kvmsi::LogRunRecord(kvmsi::Severity::Info,
                         L"Starting the setup: \"" + info.setupFile + L"\" " + info.params);
     riviru::ProcessInformation process;
+    riviru::ProcessTreeJob job;
     const char* api = "CreateProcess";
-    DWORD error = info.setupHoldError;
-    if (error == ERROR_SUCCESS) error = CreateSetupProcess(launch, process);
-    if (error != ERROR_SUCCESS && sfx::ShouldAskShellToElevate(error, IsElevated())) {
-        // Only an unelevated stub gets here, whose shell reads nothing that
-        // the user could not run anyway: the setup asks for elevation, and
-        // the shell's prompt is the way to it.
-        api = "ShellExecuteEx";
-        error = ElevateSetupProcess(launch, process);
-    }
+    const DWORD error = StartSetup(launch, job, process, api);
     if (error != ERROR_SUCCESS) {
         kvmsi::LogRunRecord(kvmsi::Severity::Error, L"The setup could not be started: " +
                                                         riviru::FormatErrorText(static_cast<int>(error)));
@@ -71,19 +68,78 @@ std::uint32_t CSetupThread::RunSetupAndWait() {
     wchar_t ended[64];
     std::swprintf(ended, 64, L"The setup ended with exit code %lu (0x%08lX).", exitCode, exitCode);
     kvmsi::LogRunRecord(kvmsi::Severity::Info, ended);
+    process = riviru::ProcessInformation{};
+    if (job.IsCreated()) {
+        // The setup's file stays held while anything it started may still
+        // start it again.
+        job.WaitUntilEmpty();
+        std::uint32_t total = 0;
+        kvmsi::LogRunRecord(
+            kvmsi::Severity::Info,
+            job.TotalProcesses(total)
+                ? L"Every process of the setup has ended (" + std::to_wstring(total) + L" in all)."
+                : std::wstring(L"Every process of the setup has ended."));
+    }
     // The setup has read what it needed: its file may go with the folder.
     info.setupHold.reset();
     if (info.extractionHolds) info.extractionHolds->handles.clear();
     // The setup may have started programs that still hold files in the folder
-    // for a moment after it ended.
-    ::Sleep(1000);
+    // for a moment after it ended; with the job they have all ended.
+    if (!job.IsCreated()) ::Sleep(1000);
     return exitCode;
 }
 
-DWORD CSetupThread::CreateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process) {
+DWORD CSetupThread::StartSetup(const sfx::SetupLaunch& launch, riviru::ProcessTreeJob& job,
+                               riviru::ProcessInformation& process, const char*& api) {
+    static constexpr wchar_t kSetupOnly[] = L": the wait covers the setup alone, not what it starts.";
+    if (info.waitForAllProcesses && !job.Create()) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Warning,
+                            L"No job for the setup's processes (" +
+                                riviru::FormatErrorText(static_cast<int>(::GetLastError())) + L")" +
+                                kSetupOnly);
+    }
+    DWORD error = info.setupHoldError;
+    if (error == ERROR_SUCCESS) error = CreateSetupProcess(launch, job.IsCreated(), process);
+    if (error != ERROR_SUCCESS && sfx::ShouldAskShellToElevate(error, IsElevated(), info.mayAskUser)) {
+        // Only an unelevated stub gets here, whose shell reads nothing that
+        // the user could not run anyway: the setup asks for elevation, and
+        // the shell's prompt is the way to it. What the shell starts runs at
+        // once, before it could join a job.
+        api = "ShellExecuteEx";
+        if (job.IsCreated()) {
+            job = riviru::ProcessTreeJob();
+            kvmsi::LogRunRecord(
+                kvmsi::Severity::Warning,
+                std::wstring(L"The setup is started through the elevation prompt") + kSetupOnly);
+        }
+        return ElevateSetupProcess(launch, process);
+    }
+    if (error != ERROR_SUCCESS || !job.IsCreated()) return error;
+
+    // The setup's first thread has not run yet: whatever it starts belongs
+    // to the job once the setup does.
+    if (const DWORD refused = job.Assign(process.process.get()); refused != ERROR_SUCCESS) {
+        job = riviru::ProcessTreeJob();
+        kvmsi::LogRunRecord(kvmsi::Severity::Warning, L"The setup could not join a job (" +
+                                                          riviru::FormatErrorText(static_cast<int>(refused)) +
+                                                          L")" + kSetupOnly);
+    }
+    if (::ResumeThread(process.thread.get()) == static_cast<DWORD>(-1)) {
+        const DWORD failed = ::GetLastError();
+        ::TerminateProcess(process.process.get(), ERROR_PROCESS_ABORTED);
+        process = riviru::ProcessInformation{};
+        job = riviru::ProcessTreeJob();
+        api = "ResumeThread";
+        return failed != ERROR_SUCCESS ? failed : ERROR_GEN_FAILURE;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CSetupThread::CreateSetupProcess(const sfx::SetupLaunch& launch, bool suspended,
+                                       riviru::ProcessInformation& process) {
     const wchar_t* folder = launch.workingFolder.empty() ? nullptr : launch.workingFolder.c_str();
     if (riviru::StartProgram(launch.applicationName.c_str(), launch.commandLine.c_str(), folder, info.show,
-                             process))
+                             process, suspended ? std::uint32_t{riviru::StartSuspended} : 0u))
         return ERROR_SUCCESS;
     const DWORD error = ::GetLastError();
     return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
@@ -102,17 +158,29 @@ bool CSetupThread::IsElevated() const {
     return IsProcessElevated();
 }
 
+DWORD CSetupThread::RemoveAtRestart(const std::wstring& path) {
+    return RemoveAtNextRestart(path);
+}
+
 void CSetupThread::RemoveExtractionFolder() {
     // What the run held of the setup goes first, or the folder could not.
     info.setupHold.reset();
     if (info.extractionHolds) info.extractionHolds->handles.clear();
+    std::vector<riviru::FolderLeftover> left;
+    std::wstring folder;
     if (info.folder) {
-        info.folder->Remove();
+        folder = info.folder->Path();
+        info.folder->Remove(left);
     } else if (!info.extractDir.empty()) {
-        riviru::RemoveFolderTree(info.extractDir, riviru::FolderRemoveFlags::RemoveRoot |
-                                                      riviru::FolderRemoveFlags::Recurse |
-                                                      riviru::FolderRemoveFlags::ClearReadOnly);
+        folder = info.extractDir;
+        riviru::RemoveFolderTree(info.extractDir,
+                                 riviru::FolderRemoveFlags::RemoveRoot | riviru::FolderRemoveFlags::Recurse |
+                                     riviru::FolderRemoveFlags::ClearReadOnly,
+                                 left);
     }
+    if (left.empty()) return;
+    ReportLeftovers(folder, left, IsElevated(),
+                    [this](const std::wstring& path) { return RemoveAtRestart(path); });
 }
 
 std::uint32_t CSetupThread::Run() {

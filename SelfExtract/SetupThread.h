@@ -8,6 +8,7 @@
 
 #include "SetupStartInfo.h"
 #include "framework/MfcWorkerThread.h"
+#include "riviru/shell/ProcessTreeJob.h"
 #include "riviru/shell/StartProcess.h"
 #include "sfx/SetupLaunch.h"
 
@@ -26,9 +27,15 @@ public:
     // processor), posts WM_SFX_HIDE, waits for the process and one more
     // second, and returns its exit code (0 when it cannot be read). Only when
     // the stub runs unelevated and the setup asks for elevation does the
-    // shell's elevation prompt start it. Throws riviru::FileException with the
-    // system error and the setup file's path when the start fails (also when
-    // a setup inside the held folder could not be held).
+    // shell's elevation prompt start it. With info.waitForAllProcesses the
+    // setup starts suspended in a job of its own and the wait lasts until
+    // every process of the job has ended (no extra second); where the job
+    // cannot be had (the shell started the setup, or the system refuses a
+    // job inside the stub's own), the wait covers the setup alone, as is
+    // logged. The exit code is always the setup's own. Throws
+    // riviru::FileException with the system error and the setup file's path
+    // when the start fails (also when a setup inside the held folder could
+    // not be held).
     virtual std::uint32_t RunSetupAndWait();
 
     // The file name of a failed start; read it after WM_SFX_SETUP_DONE.
@@ -37,16 +44,29 @@ public:
 protected:
     std::uint32_t Run() override;
     // Removes the extraction folder after the setup (the held folder through
-    // its handle, else extractDir by path). Whatever it throws is logged and
-    // the run's end is reported all the same.
+    // its handle, else extractDir by path). What stays is logged by name and,
+    // in an elevated run, handed to the system for removal at the next
+    // restart (ReportLeftovers). Whatever it throws is logged and the run's
+    // end is reported all the same.
     virtual void RemoveExtractionFolder();
     // The two ways of starting, and whether the stub runs elevated; seams for
-    // the tests. Each start returns the Win32 error, 0 when it worked.
-    virtual DWORD CreateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process);
+    // the tests. Each start returns the Win32 error, 0 when it worked; a
+    // suspended start leaves the process's first thread waiting.
+    virtual DWORD CreateSetupProcess(const sfx::SetupLaunch& launch, bool suspended,
+                                     riviru::ProcessInformation& process);
     virtual DWORD ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process);
     virtual bool IsElevated() const;
+    // Hands a file or folder to the system for removal at the next restart;
+    // a seam for the tests. Returns the Win32 error, 0 when it worked.
+    virtual DWORD RemoveAtRestart(const std::wstring& path);
 
 private:
+    // Starts the setup as RunSetupAndWait says, suspended in job when job
+    // was created; gives the Win32 error and the API that failed. On return
+    // the process runs, and job is empty unless it holds the process.
+    DWORD StartSetup(const sfx::SetupLaunch& launch, riviru::ProcessTreeJob& job,
+                     riviru::ProcessInformation& process, const char*& api);
+
     SetupStartInfo info;
     std::wstring errorText;
 };

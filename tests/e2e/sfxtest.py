@@ -121,7 +121,7 @@ class WineProcess:
     """A Windows program started with start_wine; operate its windows with
     uidriver while it runs, then wait() for its result."""
 
-    def __init__(self, exe, args=(), *, timeout=120, cmdline=None, env=None, cwd=None, stdin=None):
+    def __init__(self, exe, args=(), *, timeout=120, cmdline=None, env=None, cwd=None, stdin=None, keep=False):
         cfg = config()
         runs = os.path.join(cfg.work, "wine-runs")
         os.makedirs(runs, exist_ok=True)
@@ -136,7 +136,7 @@ class WineProcess:
         self._stdout_path = os.path.join(self._dir, "stdout.txt")
         self._stderr_path = os.path.join(self._dir, "stderr.txt")
         runner = [win_path(win_bin("runreport.exe")), "--report", win_path(self._report),
-                  "--timeout", str(int(timeout * 1000))]
+                  "--timeout", str(int(timeout * 1000)), *(["--keep"] if keep else [])]
         # Wine takes TEMP, TMP, PATH and HOME from its registry, not from
         # Linux; runreport sets the variables in the program's environment.
         for name, value in (env or {}).items():
@@ -242,7 +242,7 @@ class WineProcess:
         self.kill()
 
 
-def start_wine(exe, args=(), *, timeout=120, cmdline=None, env=None, cwd=None, stdin=None):
+def start_wine(exe, args=(), *, timeout=120, cmdline=None, env=None, cwd=None, stdin=None, keep=False):
     """Starts a Windows program in the background and returns a WineProcess.
 
     exe is a Linux path, the name of a program in SFX_WIN_BIN, or a Windows
@@ -250,15 +250,17 @@ def start_wine(exe, args=(), *, timeout=120, cmdline=None, env=None, cwd=None, s
     Windows quoting rules; cmdline replaces it verbatim (program included).
     timeout (seconds) is the hard limit of the program's life. env adds
     environment variables to the program's environment (TEMP and TMP
-    included, which Wine would otherwise take from its registry)."""
-    return WineProcess(exe, args, timeout=timeout, cmdline=cmdline, env=env, cwd=cwd, stdin=stdin)
+    included, which Wine would otherwise take from its registry). keep:
+    what the program leaves running when it ends goes on running (else it is
+    terminated with the program; WineResult.left counts it either way)."""
+    return WineProcess(exe, args, timeout=timeout, cmdline=cmdline, env=env, cwd=cwd, stdin=stdin, keep=keep)
 
 
-def run_wine(exe, args=(), timeout=60, *, cmdline=None, env=None, cwd=None, stdin=None):
+def run_wine(exe, args=(), timeout=60, *, cmdline=None, env=None, cwd=None, stdin=None, keep=False):
     """Runs a Windows program to its end: WineResult (code, stdout, stderr),
     code being the full 32-bit exit code. Raises WineTimeout when it runs
     longer than timeout seconds (it is then terminated)."""
-    process = start_wine(exe, args, timeout=timeout, cmdline=cmdline, env=env, cwd=cwd, stdin=stdin)
+    process = start_wine(exe, args, timeout=timeout, cmdline=cmdline, env=env, cwd=cwd, stdin=stdin, keep=keep)
     try:
         return process.wait(timeout + WINE_GRACE_SECONDS)
     finally:

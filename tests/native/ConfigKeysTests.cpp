@@ -42,6 +42,7 @@ TEST(ConfigKeys, DefaultsOfAnEmptyConfiguration) {
     EXPECT_FALSE(sfx::ReadOnOff(none, sfx::kMainSection, keys::ExtractOnly));
     EXPECT_FALSE(sfx::ReadOnOff(none, sfx::kMainSection, keys::SfxProgressPretty));
     EXPECT_FALSE(sfx::ReadOnOff(none, sfx::kMainSection, keys::ForwardResourceDataFromSFX));
+    EXPECT_FALSE(sfx::ReadOnOff(none, sfx::kMainSection, keys::WaitForAllProcesses));
     // A language lookup of an empty configuration ends at the same defaults.
     EXPECT_EQ(sfx::ReadLanguageText(none, L"de-DE", keys::SetupFileName), L"setup.exe");
     EXPECT_EQ(sfx::ReadLanguageNumber(none, L"de-DE", keys::SetupShow), 1);
@@ -50,13 +51,16 @@ TEST(ConfigKeys, DefaultsOfAnEmptyConfiguration) {
 TEST(ConfigKeys, FlagsAreOnAtOneOnlySwitchesOffAtZeroOnly) {
     const auto config = Parsed(
         L"[main]\nShowUnzipLanguageDlg=2\nSfxProgressPretty=1\nExtractOnly=2\nSfxProgressVisible=yes\n"
-        L"ForwardResourceDataFromSFX=\n");
+        L"ForwardResourceDataFromSFX=\nWaitForAllProcesses=2\n");
     EXPECT_FALSE(sfx::ReadOnOff(config, sfx::kMainSection, keys::ShowUnzipLanguageDlg));
     EXPECT_TRUE(sfx::ReadOnOff(config, sfx::kMainSection, keys::SfxProgressPretty));
     EXPECT_TRUE(sfx::ReadOnOff(config, sfx::kMainSection, keys::ExtractOnly));
     EXPECT_FALSE(sfx::ReadOnOff(config, sfx::kMainSection, keys::SfxProgressVisible));  // "yes" reads 0
     EXPECT_FALSE(
         sfx::ReadOnOff(config, sfx::kMainSection, keys::ForwardResourceDataFromSFX));  // empty: default
+    EXPECT_FALSE(sfx::ReadOnOff(config, sfx::kMainSection, keys::WaitForAllProcesses));
+    EXPECT_TRUE(sfx::ReadOnOff(Parsed(L"[main]\nWaitForAllProcesses=1\n"), sfx::kMainSection,
+                               keys::WaitForAllProcesses));
 }
 
 TEST(ConfigKeys, LanguageSectionOverridesMain) {

@@ -244,6 +244,20 @@ const BadCase kBadCases[] = {
     {"flag other than 0 or 1",
      Input("[main]\nSfxProgressPretty=2\n"),
      {{Severity::Warning, {"SfxProgressPretty=2: the stub reads 2, which turns SfxProgressPretty off."}}}},
+    {"wait for all processes written as a word",
+     Input("[main]\nWaitForAllProcesses=true\n"),
+     {{Severity::Warning,
+       {"acme.ini, [main]: WaitForAllProcesses=true does not begin with a number, so the stub reads it as 0, "
+        "which turns WaitForAllProcesses off.",
+        "Write WaitForAllProcesses=1 for on or WaitForAllProcesses=0 for off (only 1 is on)."}}}},
+    {"wait for all processes other than 0 or 1",
+     Input("[main]\nWaitForAllProcesses=-1\n"),
+     {{Severity::Warning,
+       {"WaitForAllProcesses=-1: the stub reads -1, which turns WaitForAllProcesses off."}}}},
+    {"wait for all processes in a language section",
+     Input("[LANG_de-DE]\nWaitForAllProcesses=1\n"),
+     {{Severity::Warning,
+       {"[LANG_de-DE]: WaitForAllProcesses has no effect here: the stub reads it from [main] only."}}}},
     {"number with a trailing comment",
      Input("[main]\nSetupShow=7 # minimised\n"),
      {{Severity::Warning,
@@ -308,7 +322,7 @@ TEST(PackageCheck, GoodPackagesHaveNoFindings) {
                "DefaultExtractDir=[PersonalFolder]\\Acme\nSfxProgressVisible=2\nSfxProgressPretty=0\n"
                "ForwardResourceDataFromSFX=1\nSetupShow=-1\nsetupfilename=Bin/SETUP.exe.\n"
                "SetupFileName64=.\\bin\\x64\\..\\setup64.exe\nSetupParams=/log \"[TempFolder]acme.log\"\n"
-               "LogFile=[TempFolder]Acme-Setup.log\n",
+               "LogFile=[TempFolder]Acme-Setup.log\nWaitForAllProcesses=1\n",
                Listing({"bin\\", "bin\\setup.exe", "bin\\setup64.exe"}, {"LZMA2", "BCJ2", "LZMA"}))},
         {"languages",
          Input("; a comment\n[MAIN]\nProductName=Acme\n"

@@ -12,6 +12,17 @@
 //                     two minutes) after writing its report, so that a test
 //                     can look at the stub's windows while the setup runs
 //
+// Arguments that the probe acts on (any others are only reported):
+//   --relaunch REPORT  a setup that starts a copy of itself and ends before
+//                      it: after its own report the probe starts itself
+//                      again with --relaunched REPORT EVENT and ends (with
+//                      SFX_PROBE_EXIT) as soon as the copy has set the named
+//                      event EVENT, or has ended. The copy creates
+//                      relaunch.lock in its own folder, held open without
+//                      delete sharing, sets the event, waits three seconds,
+//                      reads payload.txt in its folder and writes the
+//                      relaunch report to REPORT (a path outside that folder).
+//
 // Report: UTF-8 text, one fact a line, KEY=VALUE, in this order:
 //   commandLine=TEXT    the whole command line (GetCommandLineW)
 //   arg=TEXT            one line per argument as the C runtime splits it,
@@ -23,6 +34,13 @@
 //   end=1               the report is complete
 // In TEXT a backslash, carriage return, line feed and tab are written as \\,
 // \r, \n and \t; nothing else is escaped.
+//
+// Relaunch report, in the same form:
+//   lockFile=TEXT       the path of relaunch.lock
+//   lockError=CODE      instead: the Windows error of creating it
+//   payload=TEXT        payload.txt's content, read after the wait
+//   payloadError=CODE   instead: the Windows error of reading it
+//   end=1
 #include "DriverSupport.h"
 
 #include <string>
@@ -110,9 +128,99 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
     ::FindClose(search);
 }
 
+std::wstring OwnFolder() {
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, length);
+    path.erase(path.rfind(L'\\') + 1);
+    return path;
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes) {
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file &&
+           ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+// The quoting that the C runtime undoes, for the copy's command line.
+std::wstring Quoted(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L'"';
+}
+
+// The first process of --relaunch: starts the copy and waits until it holds
+// its lock file (or has ended); false when the copy could not be started.
+bool StartCopyAndWaitForItsLock(const std::wstring& report) {
+    const std::wstring eventName = L"setupprobe-relaunch-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(::GetTickCount());
+    UniqueHandle locked(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    if (!locked) return false;
+    wchar_t self[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring program(self, length);
+    std::wstring commandLine =
+        Quoted(program) + L" --relaunched " + Quoted(report) + L" " + Quoted(eventName);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &started))
+        return false;
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    const HANDLE either[] = {locked.get(), process.get()};
+    ::WaitForMultipleObjects(2, either, FALSE, 60000);
+    return true;
+}
+
+// The copy of --relaunch: holds its lock file, tells the first process,
+// outlives it and reports whether its folder's payload.txt is still there.
+int RunRelaunchedCopy(const std::wstring& report, const std::wstring& eventName) {
+    const std::wstring folder = OwnFolder();
+    const std::wstring lockPath = folder + L"relaunch.lock";
+    std::string facts;
+    UniqueHandle lock(::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (lock)
+        facts += "lockFile=" + Escape(ToUtf8(lockPath)) + "\n";
+    else
+        facts += "lockError=" + std::to_string(::GetLastError()) + "\n";
+    if (UniqueHandle locked{::OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str())})
+        ::SetEvent(locked.get());
+
+    ::Sleep(3000);
+    std::string payload;
+    DWORD error = 0;
+    if (ReadFileBytes(folder + L"payload.txt", payload, error))
+        facts += "payload=" + Escape(payload) + "\n";
+    else
+        facts += "payloadError=" + std::to_string(error) + "\n";
+    facts += "end=1\n";
+    WriteWhole(report, facts);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring_view(argv[1]) == L"--relaunched")
+        return RunRelaunchedCopy(argv[2], argv[3]);
+
     std::string report = "commandLine=" + Escape(ToUtf8(::GetCommandLineW())) + "\n";
     for (int i = 0; i < argc; ++i) report += "arg=" + Escape(ToUtf8(argv[i])) + "\n";
 
@@ -148,6 +256,13 @@ int wmain(int argc, wchar_t** argv) {
     for (int waited = 0; !waitFor.empty() && waited < 120000; waited += 50) {
         if (::GetFileAttributesW(waitFor.c_str()) != INVALID_FILE_ATTRIBUTES) break;
         ::Sleep(50);
+    }
+
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::wstring_view(argv[i]) == L"--relaunch") {
+            StartCopyAndWaitForItsLock(argv[i + 1]);
+            break;
+        }
     }
 
     const std::wstring exitText = Environment(L"SFX_PROBE_EXIT");

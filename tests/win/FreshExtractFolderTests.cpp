@@ -9,9 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FreshExtractFolder.h"
 #include "TestFileSystem.h"
+#include "riviru/io/RemoveFolderTree.h"
 
 namespace {
 
@@ -170,6 +172,36 @@ TEST_F(FreshExtractFolderTest, HeldFolderCannotBeRenamedOrDeleted) {
     EXPECT_TRUE(held.Remove());
     EXPECT_FALSE(held.IsHeld());
     EXPECT_FALSE(Exists(path));
+}
+
+// A file that another handle holds without delete sharing stays, and so do
+// the folders above it: the removal lists them, the held folder itself last.
+TEST_F(FreshExtractFolderTest, RemovalListsWhatStaysTheHeldFolderLast) {
+    HeldFolder held;
+    ASSERT_EQ(CreateFreshExtractFolder(parent_, held), S_OK);
+    const std::wstring path = held.Path();
+    ASSERT_TRUE(::CreateDirectoryW((path + L"bin").c_str(), nullptr));
+    test::WriteAll(path + L"bin\\lock", "in use");
+    test::WriteAll(path + L"setup.exe", "setup");
+    riviru::win::unique_file inUse(::CreateFileW((path + L"bin\\lock").c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(inUse);
+    std::vector<riviru::FolderLeftover> left;
+    EXPECT_FALSE(held.Remove(left));
+    EXPECT_FALSE(held.IsHeld());
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0].path, L"bin\\lock");
+    EXPECT_EQ(left[0].error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(left[1].path, L"bin");
+    EXPECT_EQ(left[2].path, L"");
+    EXPECT_TRUE(left[2].isFolder);
+    EXPECT_EQ(left[2].error, static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_FALSE(Exists(path + L"setup.exe"));
+    EXPECT_TRUE(Exists(path + L"bin\\lock"));
+    inUse.reset();
+    EXPECT_TRUE(riviru::RemoveFolderTree(
+        path, riviru::FolderRemoveFlags::RemoveRoot | riviru::FolderRemoveFlags::Recurse));
 }
 
 namespace {

@@ -120,6 +120,64 @@ TEST_F(RemoveFolderTreeTest, HeldFileStaysWithItsParentsAndEverythingElseGoes) {
     }
 }
 
+// The walk lists what stays: the held file with its error, then each folder
+// above it, the removed folder itself last; nothing else.
+TEST_F(RemoveFolderTreeTest, WhatStaysIsListedEachFolderAfterItsContents) {
+    MakeTree();
+    File(L"sub\\deeper\\held.dll");
+    Hold(L"sub\\deeper\\held.dll");
+    std::vector<riviru::FolderLeftover> left;
+    EXPECT_FALSE(RemoveFolderTree(root_, kAll, left));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    ASSERT_EQ(left.size(), 4u);
+    EXPECT_EQ(left[0].path, L"sub\\deeper\\held.dll");
+    EXPECT_FALSE(left[0].isFolder);
+    EXPECT_EQ(left[0].error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(left[1].path, L"sub\\deeper");
+    EXPECT_EQ(left[2].path, L"sub");
+    EXPECT_EQ(left[3].path, L"");
+    for (std::size_t i = 1; i < left.size(); ++i) {
+        EXPECT_TRUE(left[i].isFolder) << Narrow(left[i].path);
+        EXPECT_EQ(left[i].error, static_cast<DWORD>(ERROR_DIR_NOT_EMPTY)) << Narrow(left[i].path);
+    }
+    for (const wchar_t* gone :
+         {L"setup.exe", L"readonly.txt", L"empty", L"sub\\a.cab", L"sub\\deeper\\b.cab"}) {
+        EXPECT_FALSE(Exists(At(gone))) << Narrow(gone);
+    }
+
+    // Once the file is free, a second walk takes everything and lists nothing.
+    held_.reset();
+    left.clear();
+    EXPECT_TRUE(RemoveFolderTree(root_, kAll, left));
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(Exists(root_));
+}
+
+// Through a folder handle the folder itself is not removed and not listed;
+// a folder that cannot be found lists nothing either.
+TEST_F(RemoveFolderTreeTest, ContentsThroughAHandleListWhatStaysBelowIt) {
+    Folder(L"sub");
+    File(L"sub\\held.dll");
+    File(L"other.txt");
+    Hold(L"sub\\held.dll");
+    {
+        const riviru::win::unique_file folder(::CreateFileW(
+            root_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        ASSERT_TRUE(folder);
+        std::vector<riviru::FolderLeftover> left;
+        EXPECT_FALSE(riviru::RemoveFolderContents(folder.get(), kAll, left));
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].path, L"sub\\held.dll");
+        EXPECT_EQ(left[1].path, L"sub");
+        EXPECT_TRUE(left[1].isFolder);
+    }
+    EXPECT_FALSE(Exists(At(L"other.txt")));
+    std::vector<riviru::FolderLeftover> none;
+    EXPECT_FALSE(RemoveFolderTree(At(L"missing"), kAll, none));
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(RemoveFolderTreeTest, StopOnErrorReturnsTheFirstFailure) {
     Folder(L"sub");
     File(L"sub\\held.dll");

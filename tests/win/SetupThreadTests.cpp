@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "ProbeSupport.h"
 #include "SetupThread.h"
 #include "SfxMessages.h"
+#include "common/setup/SetupLog.h"
+#include "riviru/io/RemoveFolderTree.h"
 
 namespace {
 
@@ -293,7 +296,9 @@ public:
     bool askedShell = false;
 
 protected:
-    DWORD CreateSetupProcess(const sfx::SetupLaunch&, riviru::ProcessInformation&) override { return error_; }
+    DWORD CreateSetupProcess(const sfx::SetupLaunch&, bool, riviru::ProcessInformation&) override {
+        return error_;
+    }
     DWORD ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process) override {
         askedShell = true;
         return CSetupThread::ElevateSetupProcess(launch, process);
@@ -453,4 +458,245 @@ TEST(BuildSetupStartInfoTest, HoldsTheSetupInTheHeldFolderUntilTheSetupHasEnded)
     EXPECT_FALSE(missing.setupHold);
     EXPECT_EQ(missing.setupHoldError, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(missing.setupFile, emptyFolder->Path() + L"product\\setup.exe");
+}
+
+// --- setups that start other programs ---------------------------------------
+
+namespace {
+
+// The seams of what stays after the setup: the stub's elevation, and the
+// system's removal at the next restart, which records what it was handed.
+class LeftoverSeams : public CSetupThread {
+public:
+    explicit LeftoverSeams(bool elevated) : elevated_(elevated) {}
+    std::vector<std::wstring> handed;
+
+protected:
+    bool IsElevated() const override { return elevated_; }
+    DWORD RemoveAtRestart(const std::wstring& path) override {
+        handed.push_back(path);
+        return ERROR_SUCCESS;
+    }
+
+private:
+    bool elevated_;
+};
+
+// A fresh extraction folder in parent holding a setup that starts a copy of
+// itself and ends (with SFX_PROBE_EXIT) as soon as the copy holds
+// relaunch.lock in the folder; the copy reports three seconds later, in
+// copyReport, whether the folder's payload.txt is there.
+SetupStartInfo RelaunchingSetup(const std::wstring& parent, const std::wstring& copyReport, HWND window) {
+    HeldFolder fresh;
+    EXPECT_EQ(CreateFreshExtractFolder(parent, fresh), S_OK);
+    auto folder = std::make_shared<HeldFolder>(std::move(fresh));
+    const std::wstring dir = folder->Path();
+    EXPECT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), (dir + L"setup.exe").c_str(), FALSE));
+    test::WriteAll(dir + L"payload.txt", "payload");
+    SetupStartInfo info;
+    info.window = window;
+    info.extractDir = dir;
+    info.setupFile = dir + L"setup.exe";
+    info.params = L"--relaunch \"" + copyReport + L"\"";
+    info.show = SW_HIDE;
+    info.folder = std::move(folder);
+    return info;
+}
+
+probe::Report WaitForReport(const std::wstring& path, DWORD timeoutMs = 30000) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    probe::Report report = probe::ReadReport(path);
+    while (!report.Complete() && ::GetTickCount64() < deadline) {
+        ::Sleep(100);
+        report = probe::ReadReport(path);
+    }
+    return report;
+}
+
+// The run's log file for the object's life: LogRunRecord writes there alone.
+class RunLog {
+public:
+    RunLog() : folder_(L"setup run log ") {
+        kvmsi::CloseSetupLogFile();
+        EXPECT_TRUE(kvmsi::AddSetupLogFile(folder_.path() + L"setup.log", L"header"));
+    }
+    ~RunLog() { kvmsi::CloseSetupLogFile(); }
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // How many of its lines hold text.
+    std::size_t CountContaining(const std::wstring& text) const {
+        // The log keeps the file open for writing.
+        const riviru::win::unique_file file(::CreateFileW(
+            (folder_.path() + L"setup.log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string bytes;
+        char buffer[4096];
+        DWORD got = 0;
+        while (file && ::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got != 0)
+            bytes.append(buffer, got);
+        const std::wstring all = probe::FromUtf8(bytes);
+        std::size_t count = 0;
+        for (std::size_t start = 0; start < all.size();) {
+            std::size_t end = all.find(L'\n', start);
+            if (end == std::wstring::npos) end = all.size();
+            count += all.substr(start, end - start).find(text) != std::wstring::npos ? 1 : 0;
+            start = end + 1;
+        }
+        return count;
+    }
+
+private:
+    test::TempFolder folder_;
+};
+
+}  // namespace
+
+// With the key the worker waits until the copy has ended too: its report is
+// there when the run ends, it found its payload, the folder is gone and the
+// result is the first process's exit code.
+TEST(SetupThreadTest, WaitingForAllProcessesTheRunEndsAfterTheSetupsCopy) {
+    const RunLog log;
+    test::TempFolder reports(L"setup all reports ");
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"first.txt");
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"7");
+    test::TempFolder parent(L"setup all ");
+    const std::wstring copyReport = reports.path() + L"copy.txt";
+    DialogStandIn dialog;
+    SetupStartInfo info = RelaunchingSetup(parent.path(), copyReport, dialog.get());
+    info.waitForAllProcesses = true;
+    const std::wstring dir = info.extractDir;
+
+    CSetupThread thread;
+    ASSERT_TRUE(thread.Begin(info));
+    info = SetupStartInfo();  // the worker's copy is the only holder now
+    const std::vector<Note> notes = dialog.WaitForDone(60000);
+    const probe::Report copy = probe::ReadReport(copyReport);
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().wParam, 7u);
+    EXPECT_EQ(notes.back().lParam, 1);
+    ASSERT_TRUE(copy.Complete()) << "the run ended before the setup's copy";
+    EXPECT_EQ(copy.One("payload"), L"payload");
+    EXPECT_FALSE(probe::Exists(dir)) << "extraction folder left behind";
+    EXPECT_EQ(log.CountContaining(L"Every process of the setup has ended (2 in all)."), 1u);
+    EXPECT_EQ(log.CountContaining(L"Could not remove"), 0u);
+}
+
+// Started through the shell's elevation prompt the setup runs at once: no
+// job can hold it, and the log says that the wait covers the setup alone.
+TEST(SetupThreadTest, StartedThroughTheElevationPromptTheWaitCoversTheSetupAlone) {
+    const RunLog log;
+    test::TempFolder reports(L"setup prompt reports ");
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"report.txt");
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"3010");
+    test::TempFolder extracted(L"setup prompt ");
+    ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), (extracted.path() + L"setup.exe").c_str(), FALSE));
+    DialogStandIn dialog;
+    SetupStartInfo info;
+    info.window = dialog.get();
+    info.setupFile = extracted.path() + L"setup.exe";
+    info.show = SW_HIDE;
+    info.waitForAllProcesses = true;
+    RefusedStart thread(740, false);
+    ASSERT_TRUE(thread.Begin(info));
+    const std::vector<Note> notes = dialog.WaitForDone();
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_TRUE(thread.askedShell);
+    EXPECT_EQ(notes.back().wParam, 3010u);
+    EXPECT_EQ(log.CountContaining(L"The setup is started through the elevation prompt: the wait covers the "
+                                  L"setup alone, not what it starts."),
+              1u);
+    EXPECT_EQ(log.CountContaining(L"Every process of the setup has ended"), 0u);
+}
+
+// Without the key the folder goes a second after the first process, while
+// the copy still holds its lock file: the copy misses its payload, and the
+// unelevated run logs the lock file, the folder and where it stays, and
+// hands nothing to the system.
+TEST(SetupThreadTest, WhatTheSetupsCopyHoldsIsLoggedAndAnUnelevatedRunLeavesIt) {
+    const RunLog log;
+    test::TempFolder reports(L"setup copy reports ");
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"first.txt");
+    probe::ScopedEnvironment exitVariable(L"SFX_PROBE_EXIT", L"7");
+    test::TempFolder parent(L"setup copy ");
+    const std::wstring copyReport = reports.path() + L"copy.txt";
+    DialogStandIn dialog;
+    SetupStartInfo info = RelaunchingSetup(parent.path(), copyReport, dialog.get());
+    const std::wstring dir = info.extractDir;
+    const std::wstring bare = dir.substr(0, dir.size() - 1);
+    LeftoverSeams thread(false);
+    ASSERT_TRUE(thread.Begin(info));
+    info = SetupStartInfo();
+    const std::vector<Note> notes = dialog.WaitForDone(60000);
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().wParam, 7u);
+    EXPECT_EQ(notes.back().lParam, 1);
+
+    const probe::Report copy = WaitForReport(copyReport);
+    ASSERT_TRUE(copy.Complete());
+    EXPECT_NE(copy.One("payloadError"), L"") << "the payload was still there";
+    EXPECT_EQ(log.CountContaining(L"Could not remove the file \"" + dir + L"relaunch.lock\": "), 1u);
+    EXPECT_EQ(log.CountContaining(L"Could not remove the folder \"" + bare + L"\": "), 1u);
+    EXPECT_EQ(log.CountContaining(L"The extraction folder \"" + bare + L"\" stays with "), 1u);
+    EXPECT_EQ(log.CountContaining(L"at the next restart"), 0u);
+    EXPECT_TRUE(thread.handed.empty());
+}
+
+// An elevated run hands what stays to the system: the files first, then the
+// folders deepest first, the held extraction folder last.
+TEST(SetupThreadTest, AnElevatedRunHandsWhatStaysToTheSystemFilesFirstTheFolderLast) {
+    const RunLog log;
+    test::TempFolder reports(L"setup restart reports ");
+    probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"report.txt");
+    test::TempFolder parent(L"setup restart ");
+    HeldFolder fresh;
+    ASSERT_EQ(CreateFreshExtractFolder(parent.path(), fresh), S_OK);
+    auto folder = std::make_shared<HeldFolder>(std::move(fresh));
+    const std::wstring dir = folder->Path();
+    const std::wstring bare = dir.substr(0, dir.size() - 1);
+    ASSERT_TRUE(::CreateDirectoryW((dir + L"sub").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((dir + L"sub\\deeper").c_str(), nullptr));
+    test::WriteAll(dir + L"sub\\deeper\\held.dll", "in use");
+    test::WriteAll(dir + L"top.dat", "in use too");
+    test::WriteAll(dir + L"free.txt", "goes");
+    ASSERT_TRUE(::CopyFileW(probe::ProbeProgram().c_str(), (dir + L"setup.exe").c_str(), FALSE));
+    const auto holdOpen = [](const std::wstring& path) {
+        return riviru::win::unique_file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
+    riviru::win::unique_file deep = holdOpen(dir + L"sub\\deeper\\held.dll");
+    riviru::win::unique_file top = holdOpen(dir + L"top.dat");
+    ASSERT_TRUE(deep && top);
+
+    DialogStandIn dialog;
+    sfx::SfxSettings settings;
+    settings.extractDir = dir;
+    settings.setupFile = L"setup.exe";
+    settings.setupShow = SW_HIDE;
+    LeftoverSeams thread(true);
+    ASSERT_TRUE(thread.Begin(BuildSetupStartInfo(dialog.get(), settings, L"pkg.exe", folder)));
+    folder.reset();
+    const std::vector<Note> notes = dialog.WaitForDone();
+    thread.Wait();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().lParam, 1);
+
+    // The two files in the order the removal met them, which is the listing's.
+    ASSERT_EQ(thread.handed.size(), 5u);
+    const std::set<std::wstring> files(thread.handed.begin(), thread.handed.begin() + 2);
+    EXPECT_EQ(files, (std::set<std::wstring>{dir + L"sub\\deeper\\held.dll", dir + L"top.dat"}));
+    EXPECT_EQ(std::vector<std::wstring>(thread.handed.begin() + 2, thread.handed.end()),
+              (std::vector<std::wstring>{dir + L"sub\\deeper", dir + L"sub", bare}));
+    EXPECT_EQ(log.CountContaining(L"Could not remove the file \"" + dir + L"top.dat\": "), 1u);
+    EXPECT_EQ(log.CountContaining(L"5 of 5 files and folders left in \"" + bare +
+                                  L"\" are removed by the system at the next restart."),
+              1u);
+    EXPECT_FALSE(probe::Exists(dir + L"free.txt"));
+    EXPECT_FALSE(probe::Exists(dir + L"setup.exe"));
+    deep.reset();
+    top.reset();
+    riviru::RemoveFolderTree(dir, riviru::FolderRemoveFlags::RemoveRoot | riviru::FolderRemoveFlags::Recurse);
 }

@@ -49,6 +49,7 @@ inline constexpr ConfigKeyInfo SfxProgressPretty{L"SfxProgressPretty", K::Flag, 
 inline constexpr ConfigKeyInfo ForwardResourceDataFromSFX{
     L"ForwardResourceDataFromSFX", K::Flag, L"", 0, true, false};
 inline constexpr ConfigKeyInfo LogFile{L"LogFile", K::Text, L"", 0, true, false};
+inline constexpr ConfigKeyInfo WaitForAllProcesses{L"WaitForAllProcesses", K::Flag, L"", 0, true, false};
 
 // [main] and the language sections. A language section's ProductName counts
 // only when it is not empty; the setup keys of a language section replace
@@ -68,7 +69,7 @@ inline constexpr ConfigKeyInfo StartSetup{L"StartSetup", K::Text, L"", 0, false,
 }  // namespace config_key
 
 // Every key, in the order of the packaging guide's tables.
-inline constexpr std::array<const ConfigKeyInfo*, 16> kConfigKeys = {
+inline constexpr std::array<const ConfigKeyInfo*, 17> kConfigKeys = {
     &config_key::ProductName,
     &config_key::Culture,
     &config_key::ShowUnzipLanguageDlg,
@@ -81,6 +82,7 @@ inline constexpr std::array<const ConfigKeyInfo*, 16> kConfigKeys = {
     &config_key::SetupFileName,
     &config_key::SetupFileName64,
     &config_key::SetupParams,
+    &config_key::WaitForAllProcesses,
     &config_key::LogFile,
     &config_key::ProgressTitle,
     &config_key::ProgressText,

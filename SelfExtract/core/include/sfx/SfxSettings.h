@@ -25,6 +25,9 @@ struct SfxSettings {
     bool showLanguageDialog = false;
     bool callerGivesValuesFile = false;
     bool forwardResourceData = false;
+    // Wait for every process the setup starts, not only the setup itself,
+    // before its folder is removed.
+    bool waitForAllProcesses = false;
 };
 
 }  // namespace sfx

@@ -34,12 +34,19 @@ struct ProcessInformation {
 bool StartProcess(HWND owner, const wchar_t* program, const wchar_t* parameters, ProcessInformation* info,
                   const wchar_t* workingFolder, int show, std::uint32_t mode);
 
+// Flags of StartProgram.
+enum StartProgramFlags : std::uint32_t {
+    StartSuspended = 1,  // the first thread waits for ResumeThread (info.thread), e.g. until the
+                         // process is in a job, so that nothing it starts runs outside it
+};
+
 // Starts the program at applicationName, a full path that the system opens
 // as it is (never searched for, never handed to the shell), with its whole
 // commandLine (the program first, as the program's argument 0), no inherited
 // handles and the show command; workingFolder may be null (the inherited
-// one). False on failure with the thread's last error set by the system.
+// one); flags are StartProgramFlags. False on failure with the thread's last
+// error set by the system.
 bool StartProgram(const wchar_t* applicationName, const wchar_t* commandLine, const wchar_t* workingFolder,
-                  int show, ProcessInformation& info);
+                  int show, ProcessInformation& info, std::uint32_t flags = 0);
 
 }  // namespace riviru

@@ -28,7 +28,9 @@ std::wstring LongPath(const std::wstring& path) {
 
 class FolderRemover {
 public:
-    explicit FolderRemover(FolderRemoveFlags flags) noexcept : flags_(flags) {}
+    // left (may be null) receives the entries that stay.
+    FolderRemover(FolderRemoveFlags flags, std::vector<FolderLeftover>* left) noexcept
+        : flags_(flags), left_(left) {}
 
     bool RemoveContents(HANDLE folder) {
         std::vector<FolderEntry> entries;
@@ -41,6 +43,16 @@ public:
         }
         if (!result) ::SetLastError(lastFailure_);
         return result;
+    }
+
+    // Notes an entry that stays, by its path below the removal's folder
+    // (name empty: the folder now being emptied itself).
+    void Left(const std::wstring& name, bool isFolder, DWORD error) {
+        if (left_ == nullptr) return;
+        std::wstring path = where_;
+        if (!path.empty() && !name.empty()) path += L'\\';
+        path += name;
+        left_->push_back(FolderLeftover{std::move(path), isFolder, error});
     }
 
     // Removes a link through a handle on the link itself. A handle that
@@ -71,7 +83,17 @@ public:
     }
 
 private:
+    // Removes one entry; one that stays is noted, after whatever stays
+    // inside it.
     bool RemoveEntry(HANDLE folder, const FolderEntry& listed) {
+        bool isFolder = IsFolder(listed.attributes) && !IsLink(listed.attributes);
+        if (TryRemoveEntry(folder, listed, isFolder)) return true;
+        Left(listed.name, isFolder, lastFailure_);
+        return false;
+    }
+
+    // isFolder is set to what the entry's handle shows once it is open.
+    bool TryRemoveEntry(HANDLE folder, const FolderEntry& listed, bool& isFolder) {
         if (IsFolder(listed.attributes) && !HasFlag(flags_, FolderRemoveFlags::Recurse)) return true;
         ACCESS_MASK access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
         if (IsFolder(listed.attributes) && !IsLink(listed.attributes)) access |= FILE_LIST_DIRECTORY;
@@ -81,8 +103,12 @@ private:
         }
         HandleFacts facts;
         if (!QueryHandleFacts(entry.get(), facts)) return Fail();
-        if (IsLink(listed.attributes) || IsLink(facts.attributes)) return RemoveLink(entry.get(), facts);
-        if (!IsFolder(facts.attributes)) return RemoveFile(entry.get(), facts);
+        if (IsLink(listed.attributes) || IsLink(facts.attributes)) {
+            isFolder = false;
+            return RemoveLink(entry.get(), facts);
+        }
+        isFolder = IsFolder(facts.attributes);
+        if (!isFolder) return RemoveFile(entry.get(), facts);
         if (!HasFlag(flags_, FolderRemoveFlags::Recurse)) return true;
         if ((access & FILE_LIST_DIRECTORY) == 0) return FailWith(ERROR_CANT_ACCESS_FILE);
         // The listing read after the open must show this very folder under
@@ -94,7 +120,11 @@ private:
         if (IsLink(now.attributes) || !sameFolder) return FailWith(ERROR_CANT_ACCESS_FILE);
         // Tried even when something inside stayed: the folder's own failure
         // (not empty) is then the last one.
+        const std::size_t whereLength = where_.size();
+        if (!where_.empty()) where_ += L'\\';
+        where_ += listed.name;
         const bool emptied = RemoveContents(entry.get());
+        where_.resize(whereLength);
         if (!emptied && HasFlag(flags_, FolderRemoveFlags::StopOnError)) return false;
         return (DeleteByHandle(entry.get()) || Fail()) && emptied;
     }
@@ -109,16 +139,34 @@ private:
     }
 
     FolderRemoveFlags flags_;
+    std::vector<FolderLeftover>* left_;
+    std::wstring where_;  // the folder now being emptied, below the removal's folder
     DWORD lastFailure_ = ERROR_SUCCESS;
 };
+
+bool RemoveTree(const std::wstring& path, FolderRemoveFlags flags, std::vector<FolderLeftover>* left);
 
 }  // namespace
 
 bool RemoveFolderContents(HANDLE folder, FolderRemoveFlags flags) {
-    return FolderRemover(flags).RemoveContents(folder);
+    return FolderRemover(flags, nullptr).RemoveContents(folder);
+}
+
+bool RemoveFolderContents(HANDLE folder, FolderRemoveFlags flags, std::vector<FolderLeftover>& left) {
+    return FolderRemover(flags, &left).RemoveContents(folder);
 }
 
 bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags) {
+    return RemoveTree(path, flags, nullptr);
+}
+
+bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags, std::vector<FolderLeftover>& left) {
+    return RemoveTree(path, flags, &left);
+}
+
+namespace {
+
+bool RemoveTree(const std::wstring& path, FolderRemoveFlags flags, std::vector<FolderLeftover>* left) {
     if (!IsRemovableFolderPath(path)) {
         ::SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -135,12 +183,22 @@ bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags) {
     const win::unique_file root(
         ::CreateFileW(LongPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!root) return false;
-    FolderRemover remover(flags);
+    FolderRemover remover(flags, left);
+    if (!root) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            remover.Left(L"", listed == INVALID_FILE_ATTRIBUTES || !IsLink(listed), error);
+        }
+        ::SetLastError(error);
+        return false;
+    }
     HandleFacts facts;
     if (!QueryHandleFacts(root.get(), facts)) return false;
     if ((listed != INVALID_FILE_ATTRIBUTES && IsLink(listed)) || IsLink(facts.attributes)) {
-        return !removeRoot || remover.RemoveLink(root.get(), facts);
+        if (!removeRoot || remover.RemoveLink(root.get(), facts)) return true;
+        remover.Left(L"", false, remover.LastFailure());
+        ::SetLastError(remover.LastFailure());
+        return false;
     }
     if (!IsFolder(facts.attributes)) {
         ::SetLastError(ERROR_DIRECTORY);
@@ -152,9 +210,16 @@ bool RemoveFolderTree(const std::wstring& path, FolderRemoveFlags flags) {
     }
     const bool emptied = remover.RemoveContents(root.get());
     if (!emptied && HasFlag(flags, FolderRemoveFlags::StopOnError)) return false;
-    if (removeRoot && !DeleteByHandle(root.get())) return false;
+    if (removeRoot && !DeleteByHandle(root.get())) {
+        const DWORD error = ::GetLastError();
+        remover.Left(L"", true, error);
+        ::SetLastError(error);
+        return false;
+    }
     if (!emptied) ::SetLastError(remover.LastFailure());
     return emptied;
 }
+
+}  // namespace
 
 }  // namespace riviru

@@ -17,14 +17,14 @@ bool IsBeforeVista() noexcept {
 }
 
 bool CreateWithShowCommand(const wchar_t* applicationName, std::wstring commandLine, ProcessInformation* info,
-                           const wchar_t* workingFolder, int show) {
+                           const wchar_t* workingFolder, int show, DWORD creationFlags = 0) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(applicationName, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          workingFolder, &startup, &process))
+    if (!::CreateProcessW(applicationName, commandLine.data(), nullptr, nullptr, FALSE, creationFlags,
+                          nullptr, workingFolder, &startup, &process))
         return false;
     win::unique_handle processHandle(process.hProcess), threadHandle(process.hThread);
     if (info != nullptr) {
@@ -82,14 +82,15 @@ bool StartProcess(HWND owner, const wchar_t* program, const wchar_t* parameters,
 }
 
 bool StartProgram(const wchar_t* applicationName, const wchar_t* commandLine, const wchar_t* workingFolder,
-                  int show, ProcessInformation& info) {
+                  int show, ProcessInformation& info, std::uint32_t flags) {
     info = ProcessInformation{};
     if (applicationName == nullptr || commandLine == nullptr) {
         ::SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     // CreateProcessW may write into the command line: it gets a copy.
-    return CreateWithShowCommand(applicationName, commandLine, &info, workingFolder, show);
+    const DWORD creationFlags = (flags & StartSuspended) != 0 ? CREATE_SUSPENDED : 0;
+    return CreateWithShowCommand(applicationName, commandLine, &info, workingFolder, show, creationFlags);
 }
 
 }  // namespace riviru
