@@ -1,11 +1,9 @@
 #include "ExtractionLeftovers.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "common/setup/SetupLog.h"
 #include "riviru/errors/FormatErrorText.h"
-#include "sfx/LeftoverOrder.h"
 
 namespace {
 
@@ -31,46 +29,16 @@ std::vector<std::wstring> LeftoverPaths(const std::wstring& folder,
     return paths;
 }
 
-void ReportLeftovers(const std::wstring& folder, const std::vector<riviru::FolderLeftover>& left,
-                     bool elevated, const RemoveAtRestartFunction& removeAtRestart) {
+void ReportLeftovers(const std::wstring& folder, const std::vector<riviru::FolderLeftover>& left) {
     if (left.empty()) return;
     const std::vector<std::wstring> paths = LeftoverPaths(folder, left);
-    std::vector<sfx::Leftover> entries;
     for (std::size_t i = 0; i < left.size(); ++i) {
         kvmsi::LogRunRecord(kvmsi::Severity::Warning,
                             std::wstring(left[i].isFolder ? L"Could not remove the folder \""
                                                           : L"Could not remove the file \"") +
                                 paths[i] + L"\": " + ErrorText(left[i].error));
-        entries.push_back(sfx::Leftover{paths[i], left[i].isFolder});
     }
-    const std::wstring root = FullPath(folder, std::wstring());
-    if (!elevated) {
-        // Only an elevated process may hand files to the system for removal
-        // at the next restart.
-        kvmsi::LogRunRecord(kvmsi::Severity::Warning, L"The extraction folder \"" + root + L"\" stays with " +
-                                                          std::to_wstring(left.size()) +
-                                                          L" files and folders that could not be removed.");
-        return;
-    }
-    std::size_t handed = 0;
-    for (const sfx::Leftover& entry : sfx::OrderForRemovalAtRestart(std::move(entries))) {
-        const DWORD error = removeAtRestart(entry.path);
-        if (error == ERROR_SUCCESS) {
-            ++handed;
-            continue;
-        }
-        kvmsi::LogRunRecord(
-            kvmsi::Severity::Warning,
-            L"Could not have \"" + entry.path + L"\" removed at the next restart: " + ErrorText(error));
-    }
-    kvmsi::LogRunRecord(handed == left.size() ? kvmsi::Severity::Info : kvmsi::Severity::Warning,
-                        std::to_wstring(handed) + L" of " + std::to_wstring(left.size()) +
-                            L" files and folders left in \"" + root +
-                            L"\" are removed by the system at the next restart.");
-}
-
-DWORD RemoveAtNextRestart(const std::wstring& path) {
-    if (::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return ERROR_SUCCESS;
-    const DWORD error = ::GetLastError();
-    return error != ERROR_SUCCESS ? error : ERROR_GEN_FAILURE;
+    kvmsi::LogRunRecord(kvmsi::Severity::Warning,
+                        L"The extraction folder \"" + FullPath(folder, std::wstring()) + L"\" stays with " +
+                            std::to_wstring(left.size()) + L" files and folders that could not be removed.");
 }

@@ -1,32 +1,22 @@
 // What the removal of the extraction folder left behind (files still in use,
-// say): each entry is logged by its full path, and an elevated run hands
-// them to the system, which removes them at the next restart; an unelevated
-// run cannot, and logs where the folder stays.
+// say): each entry is logged by its full path, and the folder stays where it
+// is. Nothing is handed to the system for removal at the next restart: that
+// removal goes by path, long after the run let go of the folder, and a
+// program of the user could by then have put a link where the folder was
+// and turned it on files of the system.
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "riviru/io/RemoveFolderTree.h"
-
-// Gives the Win32 error of handing path to the system for removal at the
-// next restart, 0 when it worked.
-using RemoveAtRestartFunction = std::function<DWORD(const std::wstring& path)>;
 
 // Full paths of left, whose paths lie below folder (which ends with a
 // backslash; an empty path is folder itself).
 std::vector<std::wstring> LeftoverPaths(const std::wstring& folder,
                                         const std::vector<riviru::FolderLeftover>& left);
 
-// Logs each entry of left (paths below folder) as a warning with its error.
-// When elevated, hands every entry to removeAtRestart, files first, then
-// folders deepest first, folder itself last, and logs how that went;
-// otherwise logs that the folder stays and where. Nothing when left is empty.
-void ReportLeftovers(const std::wstring& folder, const std::vector<riviru::FolderLeftover>& left,
-                     bool elevated, const RemoveAtRestartFunction& removeAtRestart);
-
-// MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT): needs an elevated
-// run. Returns the Win32 error, 0 on success.
-DWORD RemoveAtNextRestart(const std::wstring& path);
+// Logs each entry of left (paths below folder) as a warning with its error,
+// then that the folder stays and where. Nothing when left is empty.
+void ReportLeftovers(const std::wstring& folder, const std::vector<riviru::FolderLeftover>& left);

@@ -158,10 +158,6 @@ bool CSetupThread::IsElevated() const {
     return IsProcessElevated();
 }
 
-DWORD CSetupThread::RemoveAtRestart(const std::wstring& path) {
-    return RemoveAtNextRestart(path);
-}
-
 void CSetupThread::RemoveExtractionFolder() {
     // What the run held of the setup goes first, or the folder could not.
     info.setupHold.reset();
@@ -179,8 +175,7 @@ void CSetupThread::RemoveExtractionFolder() {
                                  left);
     }
     if (left.empty()) return;
-    ReportLeftovers(folder, left, IsElevated(),
-                    [this](const std::wstring& path) { return RemoveAtRestart(path); });
+    ReportLeftovers(folder, left);
 }
 
 std::uint32_t CSetupThread::Run() {

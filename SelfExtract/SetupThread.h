@@ -44,9 +44,8 @@ public:
 protected:
     std::uint32_t Run() override;
     // Removes the extraction folder after the setup (the held folder through
-    // its handle, else extractDir by path). What stays is logged by name and,
-    // in an elevated run, handed to the system for removal at the next
-    // restart (ReportLeftovers). Whatever it throws is logged and the run's
+    // its handle, else extractDir by path). What stays is logged by name and
+    // stays (ReportLeftovers). Whatever it throws is logged and the run's
     // end is reported all the same.
     virtual void RemoveExtractionFolder();
     // The two ways of starting, and whether the stub runs elevated; seams for
@@ -56,9 +55,6 @@ protected:
                                      riviru::ProcessInformation& process);
     virtual DWORD ElevateSetupProcess(const sfx::SetupLaunch& launch, riviru::ProcessInformation& process);
     virtual bool IsElevated() const;
-    // Hands a file or folder to the system for removal at the next restart;
-    // a seam for the tests. Returns the Win32 error, 0 when it worked.
-    virtual DWORD RemoveAtRestart(const std::wstring& path);
 
 private:
     // Starts the setup as RunSetupAndWait says, suspended in job when job

@@ -273,7 +273,8 @@ class RaceTests(SfxTestCase):
     def test_an_archive_held_by_another_program_ends_the_run_before_anything_is_extracted(self):
         """Another program of the prefix holds the archive /e names open
         without sharing while the stub starts (its open, retried for about a
-        second, fails), lets it go 1.5 s later and copies an archive of its
+        second, fails), lets it go 5 s later (time enough for a start under
+        load to reach its open) and copies an archive of its
         own, whose setup is the attacker's program, over it. The run ends as
         for a package that cannot be read, 0x20001004 with the system's text
         and the archive's path; nothing is extracted and nothing of the
@@ -286,7 +287,7 @@ class RaceTests(SfxTestCase):
         original = read_bytes(named)
         evil = sfxtest.make_archive({"product/setup.exe": read_bytes(attacker_exe())}, self.path("evil.7z"))
         ready = self.path("holder-ready")
-        holder = self.start(sfxtest.fixture_exe("file_holder"), [win(ready), "1500", win(named), win(evil)],
+        holder = self.start(sfxtest.fixture_exe("file_holder"), [win(ready), "5000", win(named), win(evil)],
                             timeout=60)
         deadline = time.monotonic() + 60
         while not os.path.exists(ready):

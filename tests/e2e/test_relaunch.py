@@ -2,11 +2,10 @@
 WaitForAllProcesses=1 the stub waits for the copy too, passes on the first
 process's exit code and removes the folder only after the copy has ended;
 without the key it removes the folder after the first process, and the log
-names what the copy still holds. Wine runs every process elevated (the
-token says so), so what stays is also handed to the system for removal at
-the next restart (Wine carries that out when its next session starts); the
-unelevated branch, which only logs where the folder stays, is shown by the
-setup worker's Windows tests through their elevation seam."""
+names what the copy still holds and that the folder stays. Wine runs every
+process elevated (the token says so): even so nothing is handed to the
+system for removal at the next restart, which would go by path long after
+the run let go of the folder."""
 
 import os
 import re
@@ -117,7 +116,7 @@ class RelaunchTests(SfxTestCase):
         self.assertLess(ended[0], every[0])
         self.assertFalse([t for t in texts if "Could not remove" in t or "the wait covers" in t], texts)
 
-    def test_without_the_key_what_the_copy_holds_is_logged_and_left_for_the_restart(self):
+    def test_without_the_key_what_the_copy_holds_is_logged_and_the_folder_stays(self):
         result, folder = self.run_package(wait_for_all=False)
         self.assertExitCode(result, RELAUNCH_EXIT)
         self.assertEqual(result.left, 1, "the copy should still run when the stub ends")
@@ -134,20 +133,13 @@ class RelaunchTests(SfxTestCase):
         self.assertIn(f'Could not remove the file "{lock}": ', "\n".join(warnings))
         self.assertTrue(any(text.startswith(f'Could not remove the folder "{folder}": ') for text in warnings),
                         warnings)
-        # Wine runs the stub elevated: what stays is handed to the system,
-        # which Wine records as Windows does, for its next start.
-        infos = [text for level, text in found if level == "info"]
-        self.assertTrue(any(re.fullmatch(rf'(\d+) of \1 files and folders left in "{re.escape(folder)}" are '
-                                         r"removed by the system at the next restart\.", text)
-                            for text in infos), infos)
+        # Elevated as the run is, what stays stays: the system's list of
+        # removals at the next start names nothing of it.
+        self.assertTrue(any(text.startswith(f'The extraction folder "{folder}" stays with ') for text in warnings),
+                        warnings)
         self.assertEqual(facts["lockFile"].lower(), lock.lower())
-        # The system's list holds source and target of each operation; a
-        # removal has an empty target. Ours: the files, the folder last.
         pending = self.run_wine("reg.exe", ["query", PENDING_KEY, "/v", "PendingFileRenameOperations"])
-        listed = pending.stdout.split("REG_MULTI_SZ", 1)[-1].strip().split("\\0")
-        ours = [name[4:].lower() for name in listed if name.lower().startswith("\\??\\" + folder.lower())]
-        self.assertIn(lock.lower(), ours, pending.stdout)
-        self.assertEqual(ours[-1], folder.lower(), pending.stdout)
+        self.assertNotIn(folder.lower(), pending.stdout.lower())
 
 if __name__ == "__main__":
     unittest.main()

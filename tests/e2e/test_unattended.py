@@ -9,6 +9,7 @@ level is said to be one and asked for again, three times at most."""
 import os
 import re
 import shutil
+import time
 import unittest
 
 import sfxtest
@@ -116,6 +117,7 @@ class SilentContractTests(UnattendedCase):
         code, reason, error_box_at_qm = self.SITUATIONS[situation]
         package, args, temp, check = self.prepare(situation)
         # The level comes first: /x takes the argument after it.
+        began = time.monotonic()
         process = self.start(package, [level, *args], env=self.env(temp), timeout=60)
         watch = sfxtest.ShownWindows(process.pid, for_ms=PROMPT_END * 1000)
         if level == "/qm" and error_box_at_qm:
@@ -123,7 +125,9 @@ class SilentContractTests(UnattendedCase):
             self.assertIsNotNone(box, "no error box at /qm")
             sfxtest.press(OK, hwnd=box["hwnd"])
         result = process.wait(PROMPT_END)
+        took = time.monotonic() - began
         shown = watch.windows()
+        print(f"[{situation} at {level}] exit {result.code:#x} after {took:.1f} s, {len(shown)} window(s) shown")
         self.assertExitCode(result, code)
         if level == "/qm" and error_box_at_qm:
             self.assertEqual(len(shown), 1, f"windows other than the error box: {shown}")

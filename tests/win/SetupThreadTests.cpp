@@ -464,19 +464,13 @@ TEST(BuildSetupStartInfoTest, HoldsTheSetupInTheHeldFolderUntilTheSetupHasEnded)
 
 namespace {
 
-// The seams of what stays after the setup: the stub's elevation, and the
-// system's removal at the next restart, which records what it was handed.
+// The seam of what stays after the setup: the stub's elevation.
 class LeftoverSeams : public CSetupThread {
 public:
     explicit LeftoverSeams(bool elevated) : elevated_(elevated) {}
-    std::vector<std::wstring> handed;
 
 protected:
     bool IsElevated() const override { return elevated_; }
-    DWORD RemoveAtRestart(const std::wstring& path) override {
-        handed.push_back(path);
-        return ERROR_SUCCESS;
-    }
 
 private:
     bool elevated_;
@@ -642,12 +636,12 @@ TEST(SetupThreadTest, WhatTheSetupsCopyHoldsIsLoggedAndAnUnelevatedRunLeavesIt) 
     EXPECT_EQ(log.CountContaining(L"Could not remove the folder \"" + bare + L"\": "), 1u);
     EXPECT_EQ(log.CountContaining(L"The extraction folder \"" + bare + L"\" stays with "), 1u);
     EXPECT_EQ(log.CountContaining(L"at the next restart"), 0u);
-    EXPECT_TRUE(thread.handed.empty());
 }
 
-// An elevated run hands what stays to the system: the files first, then the
-// folders deepest first, the held extraction folder last.
-TEST(SetupThreadTest, AnElevatedRunHandsWhatStaysToTheSystemFilesFirstTheFolderLast) {
+// An elevated run leaves what stays where it is, as an unelevated one does:
+// handed to the system, it would be removed by path at the next restart,
+// where a program of the user may have put a link by then.
+TEST(SetupThreadTest, AnElevatedRunLogsWhatStaysAndHandsNothingToTheSystem) {
     const RunLog log;
     test::TempFolder reports(L"setup restart reports ");
     probe::ScopedEnvironment reportVariable(L"SFX_PROBE_REPORT", reports.path() + L"report.txt");
@@ -684,16 +678,11 @@ TEST(SetupThreadTest, AnElevatedRunHandsWhatStaysToTheSystemFilesFirstTheFolderL
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().lParam, 1);
 
-    // The two files in the order the removal met them, which is the listing's.
-    ASSERT_EQ(thread.handed.size(), 5u);
-    const std::set<std::wstring> files(thread.handed.begin(), thread.handed.begin() + 2);
-    EXPECT_EQ(files, (std::set<std::wstring>{dir + L"sub\\deeper\\held.dll", dir + L"top.dat"}));
-    EXPECT_EQ(std::vector<std::wstring>(thread.handed.begin() + 2, thread.handed.end()),
-              (std::vector<std::wstring>{dir + L"sub\\deeper", dir + L"sub", bare}));
     EXPECT_EQ(log.CountContaining(L"Could not remove the file \"" + dir + L"top.dat\": "), 1u);
-    EXPECT_EQ(log.CountContaining(L"5 of 5 files and folders left in \"" + bare +
-                                  L"\" are removed by the system at the next restart."),
+    EXPECT_EQ(log.CountContaining(L"Could not remove the file \"" + dir + L"sub\\deeper\\held.dll\": "), 1u);
+    EXPECT_EQ(log.CountContaining(L"The extraction folder \"" + bare + L"\" stays with 5 files and folders"),
               1u);
+    EXPECT_EQ(log.CountContaining(L"at the next restart"), 0u);
     EXPECT_FALSE(probe::Exists(dir + L"free.txt"));
     EXPECT_FALSE(probe::Exists(dir + L"setup.exe"));
     deep.reset();
