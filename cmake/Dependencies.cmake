@@ -31,6 +31,11 @@ if(WIN32)
     endif()
     add_link_options("-L${SFX_LIBSTDCXX_PREFIX}/lib")
 else()
+    # A release links Debian's static Boost libraries: the shipped sfxpack
+    # must not need Boost's shared libraries on the machine that runs it.
+    if(SFX_RELEASE)
+        set(Boost_USE_STATIC_LIBS ON)
+    endif()
     find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS ${SFX_BOOST_COMPONENTS})
 endif()
 # The stub's engine (decoders) and sfxpack's (encoders too) come from here.
