@@ -37,6 +37,19 @@ else()
         set(Boost_USE_STATIC_LIBS ON)
     endif()
     find_package(Boost 1.81.0 EXACT REQUIRED CONFIG COMPONENTS ${SFX_BOOST_COMPONENTS})
+    if(SFX_RELEASE)
+        # Boost's package files name the compression libraries of
+        # iostreams' filters and ICU for regex's Unicode matching; the tree
+        # uses neither, so the static link takes none of their code and the
+        # shipped tool must not ask for them either.
+        foreach(component regex iostreams)
+            get_target_property(_sfx_libs Boost::${component} INTERFACE_LINK_LIBRARIES)
+            if(_sfx_libs)
+                list(FILTER _sfx_libs EXCLUDE REGEX "icu|ICU|bz2|BZip2|lzma|LZMA|zstd|ZLIB|^-?l?z$")
+                set_target_properties(Boost::${component} PROPERTIES INTERFACE_LINK_LIBRARIES "${_sfx_libs}")
+            endif()
+        endforeach()
+    endif()
 endif()
 # The stub's engine (decoders) and sfxpack's (encoders too) come from here.
 set(SFX_7ZIP_ROOT "${SFX_DEPS_CACHE}/7zip-26" CACHE PATH "Unpacked 7-Zip 26 sources")
