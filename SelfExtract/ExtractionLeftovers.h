@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 
 // Gives the Win32 error of handing path to the system for removal at the
 // next restart, 0 when it worked.

@@ -20,7 +20,7 @@
 #include "framework/Controls.h"
 #include "framework/Gdi.h"
 #include "riviru/localization/IStringResources.h"
-#include "riviru/shell/ScaledIcon.h"
+#include "riviru/shell/win/ScaledIcon.h"
 #include "riviru/ui/win/CVistaDialog.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/SfxSettings.h"

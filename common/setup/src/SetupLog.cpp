@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "riviru/io/FolderHandles.h"
 #include "riviru/io/PathParts.h"
+#include "riviru/io/win/FolderHandles.h"
 #include "riviru/win/UniqueResource.h"
 #else
 #include <functional>

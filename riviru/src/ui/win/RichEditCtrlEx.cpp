@@ -8,8 +8,8 @@
 #include "framework/WaitCursor.h"
 #include "framework/WinApp.h"
 #include "riviru/errors/ExceptionDetails.h"
-#include "riviru/shell/DesktopShell.h"
-#include "riviru/shell/ShellUrl.h"
+#include "riviru/shell/win/DesktopShell.h"
+#include "riviru/shell/win/ShellUrl.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "framework/Controls.h"
-#include "riviru/shell/ScaledIcon.h"
+#include "riviru/shell/win/ScaledIcon.h"
 #include "riviru/ui/BigMessageBoxFlags.h"
 #include "riviru/ui/MessageBoxButton.h"
 #include "riviru/ui/MessageBoxIcon.h"

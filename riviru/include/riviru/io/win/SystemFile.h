@@ -5,10 +5,10 @@
 // The modes, the rules and FileException are portable; the devices and the
 // stream are Windows only.
 #pragma once
-#include "riviru/io/CurrentFile.h"
-#include "riviru/io/FileDeviceBase.h"
-#include "riviru/io/FileDeviceIn.h"
 #include "riviru/io/FileException.h"
-#include "riviru/io/FileInStream.h"
 #include "riviru/io/FileModes.h"
 #include "riviru/io/FileRules.h"
+#include "riviru/io/win/CurrentFile.h"
+#include "riviru/io/win/FileDeviceBase.h"
+#include "riviru/io/win/FileDeviceIn.h"
+#include "riviru/io/win/FileInStream.h"

@@ -11,8 +11,8 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "riviru/io/CurrentFile.h"
 #include "riviru/io/FileModes.h"
+#include "riviru/io/win/CurrentFile.h"
 
 namespace riviru {
 

@@ -3,7 +3,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/iostreams/stream.hpp>
 
-#include "riviru/io/FileDeviceIn.h"
+#include "riviru/io/win/FileDeviceIn.h"
 
 namespace riviru {
 

@@ -5,7 +5,7 @@
 
 #include <boost/iostreams/categories.hpp>
 
-#include "riviru/io/FileDeviceBase.h"
+#include "riviru/io/win/FileDeviceBase.h"
 
 namespace riviru {
 
