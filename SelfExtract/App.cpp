@@ -28,11 +28,8 @@
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/io/PathText.h"
 #include "riviru/localization/ExpandPlaceholders.h"
-#include "riviru/localization/FolderProperties.h"
-#include "riviru/localization/XmlStringResourcesLoader.h"
-#include "riviru/ui/BigMessageBoxFlags.h"
-#include "riviru/ui/win/BigMessageBox.h"
-#include "riviru/ui/win/ShowBigMessageBox.h"
+#include "riviru/localization/win/FolderProperties.h"
+#include "riviru/localization/win/XmlAppStringResourceLoader.h"
 #include "riviru/win/Wow64.h"
 #include "sfx/CommandLine.h"
 #include "sfx/ConfigKeys.h"
@@ -40,6 +37,9 @@
 #include "sfx/LanguageChoice.h"
 #include "sfx/MessageBoxRouting.h"
 #include "sfx/RunEnd.h"
+#include "toolkit/BigMessageBoxFlags.h"
+#include "toolkit/win/BigMessageBox.h"
+#include "toolkit/win/ShowBigMessageBox.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ int CApp::DoMessageBox(const std::wstring& text, UINT type, UINT helpId) {
     // of it (a box that asked for this one), that window owns the box and is
     // the one disabled. Without a visible main window the box stands on its
     // own, with its own taskbar button.
-    std::uint32_t flags = riviru::Flash | riviru::GrowToText;
+    std::uint32_t flags = toolkit::Flash | toolkit::GrowToText;
     HWND owner = GetMainWnd();
     if (owner != nullptr && !::IsWindowVisible(owner)) owner = nullptr;
     if (owner != nullptr) {
@@ -238,10 +238,10 @@ int CApp::DoMessageBox(const std::wstring& text, UINT type, UINT helpId) {
             owner = front;
         }
     } else {
-        flags |= riviru::AppWindow;
+        flags |= toolkit::AppWindow;
     }
     const int result =
-        riviru::ShowBigMessageBox(owner, strings, GetAppName().c_str(), nullptr, text.c_str(), type, flags);
+        toolkit::ShowBigMessageBox(owner, strings, GetAppName().c_str(), nullptr, text.c_str(), type, flags);
     (void)helpId;
     kvmsi::LogMessageBoxResult(type, result);
     return result;
@@ -323,8 +323,8 @@ void CApp::ShowHelp() {
     // The help is shown at every user-interface level: it is what /? asks for.
     const std::wstring caption = strings.GetString(L"SfxAppTitle");
     const std::wstring help = strings.GetString(L"SfxCommandLineHelp");
-    riviru::CBigMessageBox box(nullptr, caption.c_str(), nullptr, help.c_str(), riviru::MessageBoxIcon::Info,
-                               0);
+    toolkit::CBigMessageBox box(nullptr, caption.c_str(), nullptr, help.c_str(),
+                                toolkit::MessageBoxIcon::Info, 0);
     box.DoModal();
 }
 

@@ -15,10 +15,10 @@
 #include "PackageFile.h"
 #include "common/setup/InstallStringResources.h"
 #include "framework/WinApp.h"
-#include "riviru/ui/win/CFontOccManager.h"
 #include "sfx/SfxConfig.h"
 #include "sfx/SfxSettings.h"
 #include "sfx/SfxTypes.h"
+#include "toolkit/win/CFontOccManager.h"
 
 class CApp : public fw::CWinApp {
 public:
@@ -126,5 +126,5 @@ private:
     std::wstring abortWhere_;  // written once, by the call that ended the run
 
     bool comInitialized_ = false;
-    riviru::CFontOccManager fontManager_;
+    toolkit::CFontOccManager fontManager_;
 };

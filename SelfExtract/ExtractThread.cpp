@@ -9,7 +9,7 @@
 #include "SfxMessages.h"
 #include "engine/PackageInStream.h"
 #include "riviru/io/PathText.h"
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/ExtractRules.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 
 // Full paths of left, whose paths lie below folder (which ends with a
 // backslash; an empty path is folder itself).

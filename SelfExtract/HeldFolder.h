@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "riviru/io/FolderHandles.h"
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/FolderHandles.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 #include "riviru/win/UniqueResource.h"
 
 class HeldFolder {

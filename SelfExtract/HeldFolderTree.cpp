@@ -6,7 +6,7 @@
 
 #include <winioctl.h>
 
-#include "riviru/io/FolderHandles.h"
+#include "riviru/io/win/FolderHandles.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "riviru/io/FolderHandles.h"
 #include "riviru/io/PathParts.h"
+#include "riviru/io/win/FolderHandles.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/errors/SystemMessage.h"
 #include "riviru/errors/win/LastError.h"
-#include "riviru/io/FolderHandles.h"
 #include "riviru/io/PathText.h"
+#include "riviru/io/win/FolderHandles.h"
 #include "sfx/ExtractRules.h"
 
 namespace {

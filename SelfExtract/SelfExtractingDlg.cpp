@@ -25,17 +25,17 @@
 #include "riviru/errors/SystemMessage.h"
 #include "riviru/io/PathText.h"
 #include "riviru/shell/CommandLineText.h"
-#include "riviru/shell/ShellItemString.h"
-#include "riviru/shell/ShellUrl.h"
+#include "riviru/shell/win/ShellItemString.h"
+#include "riviru/shell/win/ShellUrl.h"
 #include "riviru/text/Utf.h"
-#include "riviru/ui/win/BigMessageBox.h"
-#include "riviru/ui/win/FlashRule.h"
 #include "riviru/win/WindowsVersion.h"
 #include "sfx/ExtractFolder.h"
 #include "sfx/ProgressTitle.h"
 #include "sfx/RunEnd.h"
 #include "sfx/SfxTypes.h"
 #include "sfx/TopLevelEntries.h"
+#include "toolkit/win/BigMessageBox.h"
+#include "toolkit/win/FlashRule.h"
 
 namespace {
 
@@ -303,7 +303,7 @@ std::shared_ptr<ExtractedFileHolds> CSelfExtractingDlg::SetupHolds() const {
 }
 
 void CSelfExtractingDlg::ShowError(const std::wstring& text) {
-    riviru::FlashInBackground(m_hWnd);
+    toolkit::FlashInBackground(m_hWnd);
     fw::AfxMessageBox(text, MB_ICONERROR | MB_OK);
 }
 
@@ -458,8 +458,8 @@ sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingP
     const std::wstring title = riviru::SystemMessage(ERROR_FILE_EXISTS);
     const std::wstring caption =
         fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
-    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
-                               riviru::MessageBoxIcon::Warning, riviru::BigMessageBoxFlags::Flash);
+    toolkit::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
+                                toolkit::MessageBoxIcon::Warning, toolkit::BigMessageBoxFlags::Flash);
     box.AddButton(IDOK, strings.GetString(L"OverwriteAllButton"), false);
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
@@ -524,8 +524,8 @@ void CSelfExtractingDlg::ShowExtractSuccess() {
     const std::wstring caption =
         fw::CWinApp::Current() != nullptr ? fw::CWinApp::Current()->GetAppName() : L"";
     const std::wstring title = strings.GetString(L"ExtractSuccess");
-    riviru::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
-                               riviru::MessageBoxIcon::Info, riviru::BigMessageBoxFlags::Flash);
+    toolkit::CBigMessageBox box(m_hWnd, caption.c_str(), title.c_str(), text.c_str(),
+                                toolkit::MessageBoxIcon::Info, toolkit::BigMessageBoxFlags::Flash);
     box.AddButton(IDOK, strings.GetString(L"OK"), false);
     box.SetLinkHandler([this](const std::wstring&, const std::wstring&) {
         OpenExtractFolder();

@@ -20,12 +20,12 @@
 #include "framework/Controls.h"
 #include "framework/Gdi.h"
 #include "riviru/localization/IStringResources.h"
-#include "riviru/shell/ScaledIcon.h"
-#include "riviru/ui/win/CVistaDialog.h"
+#include "riviru/shell/win/ScaledIcon.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/SfxSettings.h"
+#include "toolkit/win/CVistaDialog.h"
 
-class CSelfExtractingDlg : public riviru::CVistaDialog {
+class CSelfExtractingDlg : public toolkit::CVistaDialog {
 public:
     // files: what the run holds; the workers read and extract through it.
     CSelfExtractingDlg(HWND parent, const sfx::SfxSettings& settings, const riviru::IStringResources& strings,

@@ -15,9 +15,9 @@
 #include "riviru/errors/FormatErrorText.h"
 #include "riviru/io/FileException.h"
 #include "riviru/io/PathText.h"
-#include "riviru/io/RemoveFolderTree.h"
-#include "riviru/shell/ProcessTreeJob.h"
-#include "riviru/shell/StartProcess.h"
+#include "riviru/io/win/RemoveFolderTree.h"
+#include "riviru/shell/win/ProcessTreeJob.h"
+#include "riviru/shell/win/StartProcess.h"
 #include "sfx/SetupLaunch.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "SetupStartInfo.h"
 #include "framework/MfcWorkerThread.h"
-#include "riviru/shell/ProcessTreeJob.h"
-#include "riviru/shell/StartProcess.h"
+#include "riviru/shell/win/ProcessTreeJob.h"
+#include "riviru/shell/win/StartProcess.h"
 #include "sfx/SetupLaunch.h"
 
 class CSetupThread : public riviru::CMfcWorkerThread {

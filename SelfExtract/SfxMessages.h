@@ -1,11 +1,11 @@
 // The private window messages between the progress dialog and its workers
 // (the extraction worker and the setup worker). A message that is sent is
 // answered before the sender continues; a posted one is queued. All values lie
-// in the application range (WM_APP and above), below the block the riviru
-// library keeps for its own windows (riviru/ui/LibraryMessages.h).
+// in the application range (WM_APP and above), below the block the dialog
+// toolkit keeps for its own windows (toolkit/LibraryMessages.h).
 #pragma once
 
-#include "riviru/ui/LibraryMessages.h"
+#include "toolkit/LibraryMessages.h"
 
 // Posted by the dialog to itself: start the run. No parameters.
 inline constexpr unsigned int WM_SFX_START = 0x8001;
@@ -43,7 +43,7 @@ inline constexpr unsigned int WM_SFX_DELETING = 0x800A;
 // buffer's capacity in characters (1024). Reply 1 when the buffer holds the
 // password; any other reply cancels the run.
 inline constexpr unsigned int WM_SFX_ASK_PASSWORD = 0x800B;
-static_assert(WM_SFX_ASK_PASSWORD < riviru::kLibraryMessageFirst,
+static_assert(WM_SFX_ASK_PASSWORD < toolkit::kLibraryMessageFirst,
               "the dialog's messages stay out of the library's block");
 
 // Capacity in characters of the buffer sent with WM_SFX_ASK_PASSWORD: at most

@@ -6,10 +6,10 @@
 
 #include "framework/Controls.h"
 #include "riviru/localization/IStringResources.h"
-#include "riviru/ui/win/CVistaDialog.h"
 #include "sfx/LanguageChoice.h"
+#include "toolkit/win/CVistaDialog.h"
 
-class CUnzipLanguageDlg : public riviru::CVistaDialog {
+class CUnzipLanguageDlg : public toolkit::CVistaDialog {
 public:
     CUnzipLanguageDlg(HWND parent, sfx::CultureDisplayNames cultures, std::wstring currentCulture,
                       const riviru::IStringResources& strings);

@@ -47,7 +47,7 @@ def group_of(unit):
     if name.endswith(".res"):
         return "resources"
     if name.startswith("lib") and name.endswith(".a") and not name.startswith(
-            ("libsfx", "libriviru", "libframework", "libcommon_setup")):
+            ("libsfx", "libriviru", "libtoolkit", "libframework", "libcommon_setup", "libpackage")):
         return "import libraries"
     if name in ("(linker)", "dll stuff"):
         return "(linker)"

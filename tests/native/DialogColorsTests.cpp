@@ -2,17 +2,17 @@
 
 #include <ostream>
 
-#include "riviru/ui/DialogColors.h"
+#include "toolkit/DialogColors.h"
 
-using riviru::DialogColors;
-using riviru::RgbColor;
+using toolkit::DialogColors;
+using toolkit::RgbColor;
 
-namespace riviru {
+namespace toolkit {
 // Readable failures.
 static std::ostream& operator<<(std::ostream& out, RgbColor c) {
     return out << '(' << int{c.red} << ", " << int{c.green} << ", " << int{c.blue} << ')';
 }
-}  // namespace riviru
+}  // namespace toolkit
 
 namespace {
 

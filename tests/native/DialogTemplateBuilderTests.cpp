@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "riviru/ui/DialogTemplateBuilder.h"
+#include "toolkit/DialogTemplateBuilder.h"
 
-using riviru::DialogTemplateBuilder;
+using toolkit::DialogTemplateBuilder;
 using ControlClass = DialogTemplateBuilder::ControlClass;
 
 namespace {

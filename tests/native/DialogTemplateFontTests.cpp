@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "riviru/ui/DialogTemplateBuilder.h"
-#include "riviru/ui/DialogTemplateFont.h"
+#include "toolkit/DialogTemplateBuilder.h"
+#include "toolkit/DialogTemplateFont.h"
 
-using riviru::DialogTemplateBuilder;
+using toolkit::DialogTemplateBuilder;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -109,7 +109,7 @@ Bytes ClassicTemplate(std::uint32_t style, std::uint16_t pointSize, const std::u
 
 TEST(DialogTemplateFont, ReadsTheFontAndItemsOfAnExtendedTemplate) {
     const Bytes bytes = ExtendedTemplate().Build();
-    const riviru::DialogTemplateFacts facts = riviru::ReadDialogTemplate(bytes.data(), bytes.size());
+    const toolkit::DialogTemplateFacts facts = toolkit::ReadDialogTemplate(bytes.data(), bytes.size());
     EXPECT_TRUE(facts.extended);
     EXPECT_EQ(facts.style, DialogTemplateBuilder::kDefaultStyle);
     EXPECT_TRUE(facts.hasFont);
@@ -131,15 +131,15 @@ TEST(DialogTemplateFont, ExtendedTemplateGetsTheNewFontAndRealignedItems) {
     const DialogTemplateBuilder original = ExtendedTemplate();
     const Bytes bytes = original.Build();
     for (const wchar_t* typeface : typefaces) {
-        const Bytes replaced = riviru::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), typeface, 9);
+        const Bytes replaced = toolkit::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), typeface, 9);
         // The same template built with that font from the start.
         DialogTemplateBuilder expected = original;
         expected.typeface = typeface;
         expected.pointSize = 9;
         EXPECT_EQ(replaced, expected.Build()) << typeface;
 
-        const riviru::DialogTemplateFacts facts =
-            riviru::ReadDialogTemplate(replaced.data(), replaced.size());
+        const toolkit::DialogTemplateFacts facts =
+            toolkit::ReadDialogTemplate(replaced.data(), replaced.size());
         EXPECT_EQ(facts.typeface, typeface);
         EXPECT_EQ(facts.pointSize, 9);
         EXPECT_EQ(facts.weight, 700);
@@ -151,7 +151,7 @@ TEST(DialogTemplateFont, ExtendedTemplateGetsTheNewFontAndRealignedItems) {
 TEST(DialogTemplateFont, ClassicTemplateGetsTheNewFontAndRealignedItems) {
     const std::uint32_t style = 0x80C800C0;  // popup, caption, system menu, modal frame, set-font
     const Bytes bytes = ClassicTemplate(style, 8, u"MS Shell Dlg");
-    const riviru::DialogTemplateFacts original = riviru::ReadDialogTemplate(bytes.data(), bytes.size());
+    const toolkit::DialogTemplateFacts original = toolkit::ReadDialogTemplate(bytes.data(), bytes.size());
     EXPECT_FALSE(original.extended);
     EXPECT_EQ(original.style, style);
     EXPECT_TRUE(original.hasFont);
@@ -164,10 +164,10 @@ TEST(DialogTemplateFont, ClassicTemplateGetsTheNewFontAndRealignedItems) {
         std::u16string typeface16;
     } cases[] = {{L"Segoe UI", u"Segoe UI"}, {L"Arial", u"Arial"}, {L"Tahoma", u"Tahoma"}};
     for (const auto& c : cases) {
-        const Bytes replaced = riviru::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), c.typeface, 11);
+        const Bytes replaced = toolkit::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), c.typeface, 11);
         EXPECT_EQ(replaced, ClassicTemplate(style, 11, c.typeface16)) << c.typeface;
-        const riviru::DialogTemplateFacts facts =
-            riviru::ReadDialogTemplate(replaced.data(), replaced.size());
+        const toolkit::DialogTemplateFacts facts =
+            toolkit::ReadDialogTemplate(replaced.data(), replaced.size());
         EXPECT_EQ(facts.typeface, c.typeface);
         EXPECT_EQ(facts.pointSize, 11);
     }
@@ -179,8 +179,8 @@ TEST(DialogTemplateFont, TemplatesWithoutSetFontStayUnchanged) {
     const Bytes extended = builder.Build();
     const Bytes classic = ClassicTemplate(0x80C80080, 0, u"");
     for (const Bytes* bytes : {&extended, &classic}) {
-        EXPECT_FALSE(riviru::ReadDialogTemplate(bytes->data(), bytes->size()).hasFont);
-        EXPECT_EQ(riviru::ReplaceDialogTemplateFont(bytes->data(), bytes->size(), L"Segoe UI", 9), *bytes);
+        EXPECT_FALSE(toolkit::ReadDialogTemplate(bytes->data(), bytes->size()).hasFont);
+        EXPECT_EQ(toolkit::ReplaceDialogTemplateFont(bytes->data(), bytes->size(), L"Segoe UI", 9), *bytes);
     }
 }
 
@@ -189,8 +189,8 @@ TEST(DialogTemplateFont, ReadsOnlyTheTemplateNotWhatFollowsIt) {
     Bytes bytes = ExtendedTemplate().Build();
     const std::size_t length = bytes.size();
     bytes.insert(bytes.end(), 64, 0xCC);
-    EXPECT_EQ(riviru::ReadDialogTemplate(bytes.data(), bytes.size()).size, length);
-    EXPECT_EQ(riviru::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), L"MS Shell Dlg", 8).size(),
+    EXPECT_EQ(toolkit::ReadDialogTemplate(bytes.data(), bytes.size()).size, length);
+    EXPECT_EQ(toolkit::ReplaceDialogTemplateFont(bytes.data(), bytes.size(), L"MS Shell Dlg", 8).size(),
               length);
 }
 
@@ -199,11 +199,11 @@ TEST(DialogTemplateFont, TruncatedTemplatesAndBadTypefacesAreRefused) {
     const Bytes classic = ClassicTemplate(0x80C800C0, 8, u"MS Shell Dlg");
     for (const Bytes* bytes : {&extended, &classic}) {
         for (std::size_t length = 0; length < bytes->size(); ++length) {
-            EXPECT_THROW(riviru::ReadDialogTemplate(bytes->data(), length), std::invalid_argument) << length;
+            EXPECT_THROW(toolkit::ReadDialogTemplate(bytes->data(), length), std::invalid_argument) << length;
         }
     }
-    EXPECT_THROW(riviru::ReadDialogTemplate(nullptr, 100), std::invalid_argument);
+    EXPECT_THROW(toolkit::ReadDialogTemplate(nullptr, 100), std::invalid_argument);
     EXPECT_THROW(
-        riviru::ReplaceDialogTemplateFont(extended.data(), extended.size(), std::wstring(L"A\0B", 3), 9),
+        toolkit::ReplaceDialogTemplateFont(extended.data(), extended.size(), std::wstring(L"A\0B", 3), 9),
         std::invalid_argument);
 }

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "riviru/ui/DpiScale.h"
+#include "toolkit/DpiScale.h"
 
-using riviru::DpiScale;
+using toolkit::DpiScale;
 
 TEST(DpiScale, ScalesSizesForTheScreenDpi) {
     struct Case {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "riviru/ui/LinkMarkup.h"
-#include "riviru/ui/RtfText.h"
+#include "toolkit/LinkMarkup.h"
+#include "toolkit/RtfText.h"
 
-using riviru::ConvertLinkMarkup;
-using riviru::LinkTextRange;
-using riviru::ParseLinkRangeText;
+using toolkit::ConvertLinkMarkup;
+using toolkit::LinkTextRange;
+using toolkit::ParseLinkRangeText;
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(LinkMarkup, ConvertsBothFormsAndLeavesIncompleteMarkup) {
 
 TEST(LinkMarkup, MessageTextLinkBecomesAFieldAfterComposition) {
     const std::string rtf =
-        ConvertLinkMarkup(riviru::ComposeMessageRtf(L"", L"Extracted to <LINK C:\\Temp\\x|C:\\Temp\\x>."));
+        ConvertLinkMarkup(toolkit::ComposeMessageRtf(L"", L"Extracted to <LINK C:\\Temp\\x|C:\\Temp\\x>."));
     EXPECT_EQ(rtf, "{\\urtf Extracted to " + Field("C:\\\\Temp\\\\x", "C:\\\\Temp\\\\x") + ".\\par  }");
 }
 
@@ -75,13 +75,13 @@ TEST(LinkMarkup, FindsTheVisibleTextsOfTheFields) {
     // The control's plain text shows the field instruction, the result and
     // the hidden marker one after another.
     const std::wstring text = L"See HYPERLINK \"b\"a*KVLINKEND or HYPERLINK \"y\"x y*KVLINKEND.";
-    const auto ranges = riviru::FindHyperlinkTexts(text);
+    const auto ranges = toolkit::FindHyperlinkTexts(text);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_TRUE(ranges[0] == (LinkTextRange{17, 18}));
     EXPECT_TRUE(ranges[1] == (LinkTextRange{45, 48}));
     EXPECT_EQ(text.substr(ranges[1].begin, ranges[1].end - ranges[1].begin), L"x y");
-    EXPECT_TRUE(riviru::FindHyperlinkTexts(L"HYPERLINK \"b\"a").empty());
-    EXPECT_TRUE(riviru::FindHyperlinkTexts(L"").empty());
+    EXPECT_TRUE(toolkit::FindHyperlinkTexts(L"HYPERLINK \"b\"a").empty());
+    EXPECT_TRUE(toolkit::FindHyperlinkTexts(L"").empty());
 }
 
 TEST(LinkMarkup, ReadsUrlAndTextOfALinkRange) {
@@ -111,8 +111,8 @@ TEST(LinkMarkup, ReadsUrlAndTextOfALinkRange) {
 }
 
 TEST(LinkMarkup, StrippingLeavesTheVisibleTextsAndListsTheLinksInTextOrder) {
-    std::vector<riviru::PlainLink> links;
-    const std::string stripped = riviru::StripLinkMarkup(
+    std::vector<toolkit::PlainLink> links;
+    const std::string stripped = toolkit::StripLinkMarkup(
         "{\\urtf <LINK  Z:\\\\tmp\\\\out\\\\|file:///Z:/tmp/out/> and #LINK#a \\{b\\}#u2## "
         "#LINK#\xC3\xA9#u3## <LINK x|y\\par }",
         links);

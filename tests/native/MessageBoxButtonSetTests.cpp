@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "riviru/localization/MemStringResources.h"
-#include "riviru/ui/MessageBoxButtonSet.h"
-#include "riviru/ui/MessageBoxIcon.h"
+#include "toolkit/MessageBoxButtonSet.h"
+#include "toolkit/MessageBoxIcon.h"
 
-using riviru::MessageBoxButton;
-using riviru::MessageBoxIcon;
+using toolkit::MessageBoxButton;
+using toolkit::MessageBoxIcon;
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(MessageBoxButtonSet, EveryTypeGivesItsButtonsWithTheIdsAsFallbackCaptions) 
         {0x301, {{1, L"OK", false}, {2, L"Cancel", false}}},
     };
     for (const Case& c : cases)
-        ExpectButtons(riviru::MessageBoxButtonsForType(c.type, empty), c.buttons, c.type);
+        ExpectButtons(toolkit::MessageBoxButtonsForType(c.type, empty), c.buttons, c.type);
 }
 
 TEST(MessageBoxButtonSet, CaptionsComeFromTheStringTable) {
@@ -62,10 +62,10 @@ TEST(MessageBoxButtonSet, CaptionsComeFromTheStringTable) {
     strings.SetString(L"Yes", L"&Ja");
     strings.SetString(L"No", L"&Nein");
     strings.SetString(L"Cancel", L"Abbrechen");
-    ExpectButtons(riviru::MessageBoxButtonsForType(0x23, strings),
+    ExpectButtons(toolkit::MessageBoxButtonsForType(0x23, strings),
                   {{6, L"&Ja", true}, {7, L"&Nein", false}, {2, L"Abbrechen", false}}, 0x23);
     strings.SetString(L"OK", L"Okay");
-    ExpectButtons(riviru::MessageBoxButtonsForType(0x9, strings), {{1, L"Okay", true}}, 0x9);
+    ExpectButtons(toolkit::MessageBoxButtonsForType(0x9, strings), {{1, L"Okay", true}}, 0x9);
 }
 
 TEST(MessageBoxIcon, ComesFromTheIconBitsOfTheType) {
@@ -80,7 +80,7 @@ TEST(MessageBoxIcon, ComesFromTheIconBitsOfTheType) {
         {0xF0, MessageBoxIcon::None, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(riviru::MessageBoxIconFromType(c.type), c.icon) << c.type;
-        EXPECT_EQ(riviru::SystemIconId(riviru::MessageBoxIconFromType(c.type)), c.systemId) << c.type;
+        EXPECT_EQ(toolkit::MessageBoxIconFromType(c.type), c.icon) << c.type;
+        EXPECT_EQ(toolkit::SystemIconId(toolkit::MessageBoxIconFromType(c.type)), c.systemId) << c.type;
     }
 }

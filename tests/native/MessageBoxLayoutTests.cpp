@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "riviru/ui/MessageBoxLayout.h"
-#include "riviru/ui/MessageBoxMetrics.h"
+#include "toolkit/MessageBoxLayout.h"
+#include "toolkit/MessageBoxMetrics.h"
 
-using riviru::ComputeMessageBoxLayout;
-using riviru::LayoutRect;
-using riviru::MessageBoxLayoutInput;
-using riviru::MessageBoxMetrics;
+using toolkit::ComputeMessageBoxLayout;
+using toolkit::LayoutRect;
+using toolkit::MessageBoxLayoutInput;
+using toolkit::MessageBoxMetrics;
 
 namespace {
 
@@ -85,8 +85,8 @@ TEST(MessageBoxLayout, ButtonWidthIsTheCaptionWithPaddingAtLeastTheMinimum) {
 }
 
 TEST(MessageBoxLayout, WrappedParagraphKeepsTheMaximumWidth) {
-    EXPECT_FALSE(riviru::MessageBoxTextNeedsWrap(600, MessageBoxMetrics::ForDpi(96)));
-    EXPECT_TRUE(riviru::MessageBoxTextNeedsWrap(601, MessageBoxMetrics::ForDpi(96)));
+    EXPECT_FALSE(toolkit::MessageBoxTextNeedsWrap(600, MessageBoxMetrics::ForDpi(96)));
+    EXPECT_TRUE(toolkit::MessageBoxTextNeedsWrap(601, MessageBoxMetrics::ForDpi(96)));
     // After wrapping the control reports its own width, 600.
     const auto layout = ComputeMessageBoxLayout(Input(600, 120, {20}));
     EXPECT_EQ(layout.text, (LayoutRect{12, 12, 612, 132}));
@@ -135,8 +135,8 @@ TEST(MessageBoxLayout, HighDpiSeparatorMakesTheBandTaller) {
 }
 
 TEST(MessageBoxLayout, DefaultButtonIsTheLastMarkedOrTheFirst) {
-    using riviru::DefaultButtonIndex;
-    using riviru::MessageBoxButton;
+    using toolkit::DefaultButtonIndex;
+    using toolkit::MessageBoxButton;
     EXPECT_EQ(DefaultButtonIndex({}), -1);
     EXPECT_EQ(DefaultButtonIndex({{6, false, L"Yes", 0}, {7, false, L"No", 0}}), 0);
     EXPECT_EQ(DefaultButtonIndex({{6, false, L"Yes", 0}, {7, true, L"No", 0}}), 1);

@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <ostream>
 
-#include "riviru/ui/DialogBands.h"
-#include "riviru/ui/ResizeArithmetic.h"
+#include "toolkit/DialogBands.h"
+#include "toolkit/ResizeArithmetic.h"
 
-using riviru::LayoutRect;
+using toolkit::LayoutRect;
 
-namespace riviru {
+namespace toolkit {
 // Found by the test macros through the argument's namespace.
 void PrintTo(const LayoutRect& r, std::ostream* out) {
     *out << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ')';
 }
-}  // namespace riviru
+}  // namespace toolkit
 
 TEST(ResizeArithmetic, ChildrenFollowTheirAnchors) {
-    using namespace riviru;
+    using namespace toolkit;
     struct Case {
         const char* what;
         LayoutRect oldClient;
@@ -56,7 +56,7 @@ TEST(ResizeArithmetic, ChildrenFollowTheirAnchors) {
 }
 
 TEST(ResizeArithmetic, MoveFlagsAddNoCopyBitsAndNoRedraw) {
-    using namespace riviru;
+    using namespace toolkit;
     EXPECT_EQ(ResizeMoveFlags(0, true), 0x214u);
     EXPECT_EQ(ResizeMoveFlags(15, true), 0x214u);
     EXPECT_EQ(ResizeMoveFlags(NoCopyBits, true), 0x314u);
@@ -65,7 +65,7 @@ TEST(ResizeArithmetic, MoveFlagsAddNoCopyBitsAndNoRedraw) {
 }
 
 TEST(ResizeArithmetic, GripCellIsTheLowerRightCorner) {
-    const LayoutRect cell = riviru::GripCell(LayoutRect{0, 0, 200, 100}, 17, 15);
+    const LayoutRect cell = toolkit::GripCell(LayoutRect{0, 0, 200, 100}, 17, 15);
     EXPECT_EQ(cell, (LayoutRect{183, 85, 200, 100}));
     EXPECT_TRUE(cell.Contains(183, 85));
     EXPECT_TRUE(cell.Contains(199, 99));
@@ -75,14 +75,14 @@ TEST(ResizeArithmetic, GripCellIsTheLowerRightCorner) {
 }
 
 TEST(DialogBands, BandTakesTheLowestRows) {
-    const riviru::DialogBands bands = riviru::SplitDialogBands(LayoutRect{0, 0, 300, 200}, 44);
+    const toolkit::DialogBands bands = toolkit::SplitDialogBands(LayoutRect{0, 0, 300, 200}, 44);
     EXPECT_EQ(bands.content, (LayoutRect{0, 0, 300, 156}));
     EXPECT_EQ(bands.band, (LayoutRect{0, 156, 300, 200}));
     // By the control's top edge: a control reaching into the band from above
     // still counts as content.
-    EXPECT_TRUE(riviru::IsInContentArea(155, bands));
-    EXPECT_FALSE(riviru::IsInContentArea(156, bands));
-    const riviru::DialogBands noBand = riviru::SplitDialogBands(LayoutRect{0, 0, 300, 200}, 0);
+    EXPECT_TRUE(toolkit::IsInContentArea(155, bands));
+    EXPECT_FALSE(toolkit::IsInContentArea(156, bands));
+    const toolkit::DialogBands noBand = toolkit::SplitDialogBands(LayoutRect{0, 0, 300, 200}, 0);
     EXPECT_EQ(noBand.content, (LayoutRect{0, 0, 300, 200}));
     EXPECT_EQ(noBand.band.Height(), 0);
 }
@@ -99,8 +99,9 @@ TEST(DialogBands, SeparatorIsOneScaledPixelRow) {
         {144, 1, 1},  {144, 0, 0},                               // never more than the band
     };
     for (const Case& c : cases) {
-        const riviru::DialogBands bands = riviru::SplitDialogBands(LayoutRect{0, 0, 300, 200}, c.bandHeight);
-        const riviru::DialogBandPaint paint = riviru::BandPaintRects(bands, c.dpi);
+        const toolkit::DialogBands bands =
+            toolkit::SplitDialogBands(LayoutRect{0, 0, 300, 200}, c.bandHeight);
+        const toolkit::DialogBandPaint paint = toolkit::BandPaintRects(bands, c.dpi);
         EXPECT_EQ(paint.content, bands.content) << c.dpi;
         EXPECT_EQ(paint.separator,
                   (LayoutRect{0, 200 - c.bandHeight, 300, 200 - c.bandHeight + c.separatorRows}))

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "riviru/ui/RtfText.h"
+#include "toolkit/RtfText.h"
 
-using riviru::ComposeMessageRtf;
-using riviru::EscapeRtfText;
-using riviru::RtfNonAscii;
+using toolkit::ComposeMessageRtf;
+using toolkit::EscapeRtfText;
+using toolkit::RtfNonAscii;
 
 namespace {
 
@@ -46,9 +46,9 @@ TEST(RtfText, ComposesTitleAndTextWithEscapes) {
 }
 
 TEST(RtfText, ReadyRtfIsPassedUnchangedAndHidesTheTitle) {
-    EXPECT_TRUE(riviru::IsRtfDocument(L"{\\rtf1\\ansi x}"));
-    EXPECT_TRUE(riviru::IsRtfDocument(L"{\\urtf"));
-    EXPECT_FALSE(riviru::IsRtfDocument(L"{\\urt"));
+    EXPECT_TRUE(toolkit::IsRtfDocument(L"{\\rtf1\\ansi x}"));
+    EXPECT_TRUE(toolkit::IsRtfDocument(L"{\\urtf"));
+    EXPECT_FALSE(toolkit::IsRtfDocument(L"{\\urt"));
     EXPECT_EQ(ComposeMessageRtf(L"Title", L"{\\rtf1\\ansi {\\b x}\tA\\par}"),
               "{\\rtf1\\ansi {\\b x}\tA\\par}");
     EXPECT_EQ(ComposeMessageRtf(L"Title", L"{\\urtf \u00C4}"), "{\\urtf \xC3\x84}");

@@ -28,8 +28,8 @@
 #include "framework/WinApp.h"
 #include "riviru/localization/MemStringResources.h"
 #include "riviru/text/Utf.h"
-#include "riviru/ui/win/BigMessageBox.h"
-#include "riviru/ui/win/ShowBigMessageBox.h"
+#include "toolkit/win/BigMessageBox.h"
+#include "toolkit/win/ShowBigMessageBox.h"
 
 using namespace uidriver;
 
@@ -122,15 +122,15 @@ private:
     int ShowThroughRequest() {
         // The request function takes no link handler: links then open in the
         // shell, which the tests do not want; --handler needs --direct.
-        return riviru::ShowBigMessageBox(
+        return toolkit::ShowBigMessageBox(
             nullptr, options_.strings, options_.hasCaption ? options_.caption.c_str() : nullptr,
             options_.title.c_str(), options_.text.c_str(), options_.type, options_.flags);
     }
 
     int ShowDirect() {
-        riviru::CBigMessageBox box(nullptr, options_.caption.c_str(), options_.title.c_str(),
-                                   options_.text.c_str(), riviru::MessageBoxIconFromType(options_.type),
-                                   options_.flags);
+        toolkit::CBigMessageBox box(nullptr, options_.caption.c_str(), options_.title.c_str(),
+                                    options_.text.c_str(), toolkit::MessageBoxIconFromType(options_.type),
+                                    options_.flags);
         if (options_.handler) box.SetLinkHandler(&PrintLink);
         return static_cast<int>(box.DoModal());
     }

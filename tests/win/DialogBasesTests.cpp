@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "framework/OccManager.h"
-#include "riviru/ui/DialogTemplateBuilder.h"
-#include "riviru/ui/DpiScale.h"
-#include "riviru/ui/win/CFontOccManager.h"
-#include "riviru/ui/win/CResizeDlg.h"
-#include "riviru/ui/win/CThemedBorderHelper.h"
-#include "riviru/ui/win/CVistaDialog.h"
+#include "toolkit/DialogTemplateBuilder.h"
+#include "toolkit/DpiScale.h"
+#include "toolkit/win/CFontOccManager.h"
+#include "toolkit/win/CResizeDlg.h"
+#include "toolkit/win/CThemedBorderHelper.h"
+#include "toolkit/win/CVistaDialog.h"
 
-using riviru::DialogTemplateBuilder;
+using toolkit::DialogTemplateBuilder;
 using ControlClass = DialogTemplateBuilder::ControlClass;
 
 namespace {
@@ -81,7 +81,7 @@ private:
 };
 
 // Registers the children given by the test once the layout has started.
-class AnchoredDialog : public riviru::CResizeDlg {
+class AnchoredDialog : public toolkit::CResizeDlg {
 public:
     std::vector<std::pair<int, std::uint32_t>> anchors;
 
@@ -97,7 +97,7 @@ protected:
 class PresetAnchoredDialog : public AnchoredDialog {
 public:
     PresetAnchoredDialog() {
-        using namespace riviru;
+        using namespace toolkit;
         anchors = {{100, 0},
                    {101, AnchorRight | AnchorBottom},
                    {102, 15},
@@ -143,7 +143,7 @@ TEST(ResizeDialog, ChildrenFollowTheirAnchorsWhenTheDialogGrows) {
     // A second registration keeps the first one's flags.
     EXPECT_TRUE(run.dialog.GetLayout().Add(101, 0));
     EXPECT_EQ(run.dialog.GetLayout().Find(::GetDlgItem(dialog, 101))->flags,
-              riviru::AnchorRight | riviru::AnchorBottom);
+              toolkit::AnchorRight | toolkit::AnchorBottom);
     EXPECT_EQ(run.dialog.GetLayout().Count(), 5u);
 
     const RECT oldClient = run.dialog.GetClientRect();
@@ -163,8 +163,8 @@ TEST(ResizeDialog, ChildrenFollowTheirAnchorsWhenTheDialogGrows) {
     RECT after[5];
     for (int i = 0; i < 5; ++i) after[i] = ChildRect(dialog, 100 + i);
     // Centred: the halves of the two extents are truncated separately.
-    const int cx = riviru::DpiScale::CentringShift(Width(oldClient), Width(newClient));
-    const int cy = riviru::DpiScale::CentringShift(Height(oldClient), Height(newClient));
+    const int cx = toolkit::DpiScale::CentringShift(Width(oldClient), Width(newClient));
+    const int cy = toolkit::DpiScale::CentringShift(Height(oldClient), Height(newClient));
     EXPECT_EQ(after[0].left, before[0].left + cx);
     EXPECT_EQ(after[0].top, before[0].top + cy);
     EXPECT_EQ(Width(after[0]), Width(before[0]));
@@ -187,7 +187,7 @@ TEST(ResizeDialog, ChildrenFollowTheirAnchorsWhenTheDialogGrows) {
 
 TEST(ResizeDialog, OnlyADialogWithASizingBorderAnswersTheGripCell) {
     for (const bool sizing : {false, true}) {
-        Modeless<riviru::CResizeDlg> run(DialogTemplate(sizing));
+        Modeless<toolkit::CResizeDlg> run(DialogTemplate(sizing));
         ASSERT_TRUE(run.created);
         HWND dialog = run.dialog.GetSafeHwnd();
         EXPECT_EQ(run.dialog.IsGripShown(), sizing);
@@ -208,7 +208,7 @@ TEST(ResizeDialog, OnlyADialogWithASizingBorderAnswersTheGripCell) {
 }
 
 TEST(ResizeDialog, ReportsItsTrackingSizes) {
-    Modeless<riviru::CResizeDlg> run(DialogTemplate(true));
+    Modeless<toolkit::CResizeDlg> run(DialogTemplate(true));
     ASSERT_TRUE(run.created);
     HWND dialog = run.dialog.GetSafeHwnd();
 
@@ -236,7 +236,7 @@ TEST(ResizeDialog, ReportsItsTrackingSizes) {
 }
 
 TEST(VistaDialog, BandIsTwentyNineDialogUnitsOrTheHeightSet) {
-    Modeless<riviru::CVistaDialog> run(DialogTemplate(true));
+    Modeless<toolkit::CVistaDialog> run(DialogTemplate(true));
     ASSERT_TRUE(run.created);
     const RECT client = run.dialog.GetClientRect();
     const int bandHeight = run.dialog.MapDialogRect(RECT{0, 0, 0, 29}).bottom;
@@ -268,7 +268,7 @@ TEST(VistaDialog, StaticsAndButtonsGetTheBackgroundOfTheirBand) {
         Control(202, ControlClass::Button, 5, 80, 50, 14),  // top above the band, reaching into it
         Control(203, ControlClass::Button, 140, 100, 50, 14),
     };
-    Modeless<riviru::CVistaDialog> run(DialogTemplate(false, items));
+    Modeless<toolkit::CVistaDialog> run(DialogTemplate(false, items));
     ASSERT_TRUE(run.created);
     HWND dialog = run.dialog.GetSafeHwnd();
     const struct {
@@ -296,7 +296,7 @@ TEST(VistaDialog, StaticsAndButtonsGetTheBackgroundOfTheirBand) {
 }
 
 TEST(VistaDialog, ErasesContentSeparatorAndBand) {
-    Modeless<riviru::CVistaDialog> run(DialogTemplate(false));
+    Modeless<toolkit::CVistaDialog> run(DialogTemplate(false));
     ASSERT_TRUE(run.created);
     // Colours that a screen of any depth shows exactly.
     run.dialog.SetContentColor(RGB(255, 255, 255));
@@ -312,7 +312,7 @@ TEST(VistaDialog, ErasesContentSeparatorAndBand) {
     ::ReleaseDC(nullptr, screen);
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     ::SendMessageW(run.dialog.GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory), 0);
-    const int rows = riviru::DpiScale(::GetDeviceCaps(memory, LOGPIXELSX)).Scale(1);
+    const int rows = toolkit::DpiScale(::GetDeviceCaps(memory, LOGPIXELSX)).Scale(1);
     EXPECT_EQ(::GetPixel(memory, 10, 10), RGB(255, 255, 255));
     EXPECT_EQ(::GetPixel(memory, 10, band.top - 1), RGB(255, 255, 255));
     EXPECT_EQ(::GetPixel(memory, 10, band.top), RGB(255, 0, 0));
@@ -325,9 +325,9 @@ TEST(VistaDialog, ErasesContentSeparatorAndBand) {
 }
 
 TEST(VistaDialog, ColoursChosenByTheDialogSurviveAThemeChange) {
-    Modeless<riviru::CVistaDialog> run(DialogTemplate(false));
+    Modeless<toolkit::CVistaDialog> run(DialogTemplate(false));
     ASSERT_TRUE(run.created);
-    const riviru::DialogColors scheme = riviru::CVistaDialog::SystemColors();
+    const toolkit::DialogColors scheme = toolkit::CVistaDialog::SystemColors();
     EXPECT_EQ(run.dialog.GetContentColor(),
               RGB(scheme.content.red, scheme.content.green, scheme.content.blue));
     EXPECT_EQ(run.dialog.GetBandColor(), RGB(scheme.band.red, scheme.band.green, scheme.band.blue));
@@ -349,7 +349,7 @@ TEST(FontOccManager, DialogsGetTheSystemMessageFont) {
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_TRUE(::GetVersionExW(&version));
     if (version.dwMajorVersion < 6) GTEST_SKIP() << "the message font applies from Windows Vista on";
-    const auto messageFont = riviru::CFontOccManager::SystemMessageFont();
+    const auto messageFont = toolkit::CFontOccManager::SystemMessageFont();
     ASSERT_TRUE(messageFont.has_value());
 
     DialogTemplateBuilder builder =
@@ -358,10 +358,10 @@ TEST(FontOccManager, DialogsGetTheSystemMessageFont) {
     builder.pointSize = 14;
     ASSERT_NE(messageFont->typeface, builder.typeface);
 
-    riviru::CFontOccManager manager;
+    toolkit::CFontOccManager manager;
     fw::COccManager* previous = fw::AfxGetOccManager();
     fw::AfxEnableControlContainer(&manager);
-    Modeless<riviru::CResizeDlg> run(builder);
+    Modeless<toolkit::CResizeDlg> run(builder);
     fw::AfxEnableControlContainer(previous);
     ASSERT_TRUE(run.created);
 
@@ -374,7 +374,7 @@ TEST(FontOccManager, DialogsGetTheSystemMessageFont) {
     EXPECT_EQ(font.lfHeight, -::MulDiv(messageFont->pointSize, dpi, 72));
 
     // Without the manager the template's own font is used.
-    Modeless<riviru::CResizeDlg> plain(builder);
+    Modeless<toolkit::CResizeDlg> plain(builder);
     ASSERT_TRUE(plain.created);
     ASSERT_NE(::GetObjectW(plain.dialog.GetFont(), sizeof font, &font), 0);
     EXPECT_EQ(std::wstring(font.lfFaceName), L"Courier New");
@@ -385,19 +385,19 @@ TEST(ThemedBorderHelper, TakesTheBorderWhileAThemeIsOpenAndGivesItBack) {
         Control(400, ControlClass::Edit, 5, 5, 100, 14, 0, WS_EX_CLIENTEDGE),
         Control(401, ControlClass::Edit, 5, 25, 100, 14),  // no border at all
     };
-    Modeless<riviru::CResizeDlg> run(DialogTemplate(false, items));
+    Modeless<toolkit::CResizeDlg> run(DialogTemplate(false, items));
     ASSERT_TRUE(run.created);
     HWND bordered = ::GetDlgItem(run.dialog.GetSafeHwnd(), 400);
     HWND plain = ::GetDlgItem(run.dialog.GetSafeHwnd(), 401);
 
     // A control without border styles is left alone.
-    riviru::CThemedBorderHelper plainHelper(L"EDIT", 6, 1, 4, 3, 2);
+    toolkit::CThemedBorderHelper plainHelper(L"EDIT", 6, 1, 4, 3, 2);
     ASSERT_TRUE(plainHelper.Attach(plain));
     EXPECT_FALSE(plainHelper.HasBorder());
     EXPECT_FALSE(plainHelper.IsThemed());
     EXPECT_EQ(::GetWindowLongPtrW(plain, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
 
-    riviru::CThemedBorderHelper helper(L"EDIT", 6, 1, 4, 3, 2);
+    toolkit::CThemedBorderHelper helper(L"EDIT", 6, 1, 4, 3, 2);
     ASSERT_TRUE(helper.Attach(bordered));
     EXPECT_TRUE(helper.HasBorder());
     const auto exStyle = [&] { return ::GetWindowLongPtrW(bordered, GWL_EXSTYLE) & WS_EX_CLIENTEDGE; };
@@ -443,11 +443,11 @@ TEST(ThemedBorderHelper, TakesTheBorderWhileAThemeIsOpenAndGivesItBack) {
 }
 
 TEST(ThemedBorderHelper, DetachesWhenTheControlIsDestroyed) {
-    Modeless<riviru::CResizeDlg> run(
+    Modeless<toolkit::CResizeDlg> run(
         DialogTemplate(false, {Control(400, ControlClass::Edit, 5, 5, 100, 14, 0, WS_EX_CLIENTEDGE)}));
     ASSERT_TRUE(run.created);
     HWND edit = ::GetDlgItem(run.dialog.GetSafeHwnd(), 400);
-    riviru::CThemedBorderHelper helper(L"EDIT", 6, 1, 4, 3, 2);
+    toolkit::CThemedBorderHelper helper(L"EDIT", 6, 1, 4, 3, 2);
     ASSERT_TRUE(helper.Attach(edit));
     EXPECT_FALSE(helper.Attach(edit));  // once only
     EXPECT_EQ(helper.GetAttachedWindow(), edit);
@@ -460,7 +460,7 @@ TEST(ThemedBorderHelper, DetachesWhenTheControlIsDestroyed) {
 namespace {
 
 // Counts the messages of one kind that reach it.
-class CountingHook : public riviru::WndSubClass {
+class CountingHook : public toolkit::WndSubClass {
 public:
     explicit CountingHook(UINT watched) : watched_(watched) {}
     bool HookProc(HWND, UINT message, WPARAM, LPARAM, LRESULT&) override {
@@ -476,7 +476,7 @@ private:
 }  // namespace
 
 TEST(WndSubClass, HooksOnOneWindowStayApart) {
-    Modeless<riviru::CResizeDlg> run(
+    Modeless<toolkit::CResizeDlg> run(
         DialogTemplate(false, {Control(500, ControlClass::Static, 5, 5, 50, 10)}));
     ASSERT_TRUE(run.created);
     HWND control = ::GetDlgItem(run.dialog.GetSafeHwnd(), 500);

@@ -14,7 +14,7 @@
 
 #include "riviru/errors/ErrorInfo.h"
 #include "riviru/errors/ExceptionDetails.h"
-#include "riviru/io/SystemFile.h"
+#include "riviru/io/win/SystemFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "riviru/localization/ExpandPlaceholders.h"
-#include "riviru/localization/FolderProperties.h"
+#include "riviru/localization/win/FolderProperties.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/OccManager.h"
-#include "riviru/ui/DialogTemplateBuilder.h"
+#include "toolkit/DialogTemplateBuilder.h"
 
 namespace {
 
-using riviru::DialogTemplateBuilder;
+using toolkit::DialogTemplateBuilder;
 
 constexpr int kEditId = 100;
 constexpr int kComboId = 101;

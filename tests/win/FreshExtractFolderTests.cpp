@@ -13,7 +13,7 @@
 
 #include "FreshExtractFolder.h"
 #include "TestFileSystem.h"
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 
 namespace {
 

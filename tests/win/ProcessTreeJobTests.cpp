@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ProbeSupport.h"
-#include "riviru/shell/ProcessTreeJob.h"
-#include "riviru/shell/StartProcess.h"
+#include "riviru/shell/win/ProcessTreeJob.h"
+#include "riviru/shell/win/StartProcess.h"
 
 namespace {
 

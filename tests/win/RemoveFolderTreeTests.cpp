@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "riviru/errors/ErrorInfo.h"
 #include "riviru/errors/ExceptionDetails.h"
-#include "riviru/resources/ResourceUtils.h"
+#include "riviru/resources/win/ResourceUtils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/Wnd.h"
-#include "riviru/ui/win/RichEditCtrlEx.h"
+#include "toolkit/win/RichEditCtrlEx.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ protected:
     }
 
     LinkRecorder parent;
-    riviru::CRichEditCtrlEx text;
+    toolkit::CRichEditCtrlEx text;
 };
 
 }  // namespace
@@ -92,7 +92,7 @@ TEST_F(RichEditCtrlExTest, LinkMarkupBecomesClickableLinks) {
     ASSERT_NE(first, -1) << all;
     ASSERT_NE(second, -1) << all;
     EXPECT_EQ(all.find(L"KVLINKEND"), std::wstring::npos) << all;
-    const riviru::LinkTarget folder = text.GetLinkAt(CHARRANGE{first, first + 12});
+    const toolkit::LinkTarget folder = text.GetLinkAt(CHARRANGE{first, first + 12});
     EXPECT_EQ(folder.url, L"file:///C:/x/");
     EXPECT_EQ(folder.text, L"the {folder}");
     EXPECT_EQ(text.GetLinkAt(CHARRANGE{second + 1, second + 2}).url, L"http://y/");

@@ -13,8 +13,8 @@
 #include "LogCapture.h"
 #include "framework/MfcWorkerThread.h"
 #include "framework/Wnd.h"
-#include "riviru/ui/win/WndSubClass.h"
 #include "sfx/SfxTypes.h"
+#include "toolkit/win/WndSubClass.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-class ThrowingHook : public riviru::WndSubClass {
+class ThrowingHook : public toolkit::WndSubClass {
 public:
     bool HookProc(HWND, UINT message, WPARAM, LPARAM, LRESULT&) override {
         if (message == kThrowingMessage) throw std::runtime_error("Subclass hook failed");

@@ -19,7 +19,7 @@
 #include "SetupThread.h"
 #include "SfxMessages.h"
 #include "common/setup/SetupLog.h"
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <system_error>
 
 #include "ProbeSupport.h"
-#include "riviru/shell/DesktopShell.h"
-#include "riviru/shell/ScaledIcon.h"
-#include "riviru/shell/ShellItemString.h"
-#include "riviru/shell/ShellUrl.h"
-#include "riviru/shell/StartProcess.h"
+#include "riviru/shell/win/DesktopShell.h"
+#include "riviru/shell/win/ScaledIcon.h"
+#include "riviru/shell/win/ShellItemString.h"
+#include "riviru/shell/win/ShellUrl.h"
+#include "riviru/shell/win/StartProcess.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "riviru/errors/ErrorInfo.h"
 #include "riviru/errors/ExceptionDetails.h"
 #include "riviru/localization/MemStringResources.h"
-#include "riviru/localization/XmlStringResourcesLoader.h"
+#include "riviru/localization/win/XmlAppStringResourceLoader.h"
 #include "riviru/resources/AppResourceError.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "riviru/io/CurrentFile.h"
+#include "riviru/io/win/CurrentFile.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "riviru/io/FileDeviceBase.h"
+#include "riviru/io/win/FileDeviceBase.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "riviru/io/FileDeviceIn.h"
+#include "riviru/io/win/FileDeviceIn.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "riviru/io/FileInStream.h"
+#include "riviru/io/win/FileInStream.h"
 
 namespace riviru {
 

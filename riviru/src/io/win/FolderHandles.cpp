@@ -1,4 +1,4 @@
-#include "riviru/io/FolderHandles.h"
+#include "riviru/io/win/FolderHandles.h"
 
 #include <winternl.h>
 

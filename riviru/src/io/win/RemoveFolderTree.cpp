@@ -1,8 +1,8 @@
-#include "riviru/io/RemoveFolderTree.h"
+#include "riviru/io/win/RemoveFolderTree.h"
 
 #include <vector>
 
-#include "riviru/io/FolderHandles.h"
+#include "riviru/io/win/FolderHandles.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace riviru {

@@ -1,4 +1,4 @@
-#include "riviru/localization/FolderProperties.h"
+#include "riviru/localization/win/FolderProperties.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "riviru/localization/XmlStringResourcesLoader.h"
+#include "riviru/localization/win/XmlAppStringResourceLoader.h"
 
 #include <windows.h>
 
 #include <stdexcept>
 
-#include "riviru/resources/ResourceUtils.h"
+#include "riviru/resources/win/ResourceUtils.h"
 #include "riviru/win/SystemLibrary.h"
 #include "riviru/win/UniqueResource.h"
 

@@ -1,4 +1,4 @@
-#include "riviru/resources/ResourceUtils.h"
+#include "riviru/resources/win/ResourceUtils.h"
 
 #include <windows.h>
 

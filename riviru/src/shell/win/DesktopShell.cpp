@@ -1,4 +1,4 @@
-#include "riviru/shell/DesktopShell.h"
+#include "riviru/shell/win/DesktopShell.h"
 
 #include <windows.h>
 

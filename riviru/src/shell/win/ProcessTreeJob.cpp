@@ -1,4 +1,4 @@
-#include "riviru/shell/ProcessTreeJob.h"
+#include "riviru/shell/win/ProcessTreeJob.h"
 
 #include <utility>
 

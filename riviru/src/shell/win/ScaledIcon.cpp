@@ -1,4 +1,4 @@
-#include "riviru/shell/ScaledIcon.h"
+#include "riviru/shell/win/ScaledIcon.h"
 
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "riviru/shell/ShellItemString.h"
+#include "riviru/shell/win/ShellItemString.h"
 
 #include <shobjidl.h>
 

@@ -1,4 +1,4 @@
-#include "riviru/shell/ShellUrl.h"
+#include "riviru/shell/win/ShellUrl.h"
 
 #include <windows.h>
 

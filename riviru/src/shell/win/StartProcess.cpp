@@ -1,4 +1,4 @@
-#include "riviru/shell/StartProcess.h"
+#include "riviru/shell/win/StartProcess.h"
 
 #include <shellapi.h>
 

@@ -8,6 +8,11 @@
 
 #include "common/setup/CommonSetupLogger.h"
 
+#ifdef _WIN32
+// On Windows, standard output's text in the C runtime's code page.
+#include "common/setup/win/SetupLogCodePage.h"
+#endif
+
 namespace kvmsi {
 
 // Replaces the library's default output with the setup log's own. Each record
@@ -66,15 +71,5 @@ const char* SetupLogLevelTag(Severity severity) noexcept;
 // "[2024-05-01 12:00:00.000123] [0x000004d2] " + levelTag + " " + text,
 // without a line end.
 std::string FormatSetupLogLine(const SetupLogStamp& stamp, const char* levelTag, std::string_view text);
-
-#ifdef _WIN32
-// The text as standard output receives it: in the given code page (0: the
-// C locale, where a character above U+00FF has no byte), a character that
-// the code page cannot hold as '?', up to the text's first null character.
-std::string EncodeSetupLogText(std::wstring_view text, unsigned codePage);
-
-// The code page of the C runtime's current locale (0 in the C locale).
-unsigned SetupLogCodePage();
-#endif
 
 }  // namespace kvmsi
