@@ -17,9 +17,11 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "package/ReadLimits.h"
 #include "pe/StubIdentity.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
+#include "sfx/ForwardedValues.h"
 
 namespace sfxpack {
 
@@ -75,7 +77,7 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     }
     const char* label = "stamped:       ";
     for (const PeResource& resource : resources->NamedRcData()) {
-        if (!IsForwardedResourceName(resource.name)) continue;
+        if (!sfx::IsStampedResourceName(resource.name)) continue;
         stubForwardsResources = true;
         out << label << riviru::EncodeUtf8(resource.name) << ": offset " << resource.offset << ", size "
             << resource.size << ", value " << Quoted(StampedValue(head, resource)) << '\n';
@@ -114,7 +116,7 @@ std::optional<FoundDataTrailer> PrintTrailer(const std::filesystem::path& packag
     return found;
 }
 
-void PrintCertificate(const SizeCheck& check, std::ostream& out) {
+void PrintCertificate(const SizeCheckReport& check, std::ostream& out) {
     out << "certificate:   ";
     if (!check.certificate) {
         out << "none\n";
@@ -130,9 +132,9 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
     const PackageReader reader(package);
     const PackageLayout& layout = reader.Layout();
     const std::string text = reader.ConfigText();
-    const auto head = ReadFileHead(
-        package, static_cast<std::size_t>(std::min<std::uint64_t>(layout.fileSize, kResourceReadLimit)));
-    const SizeCheck check = CheckPackageSize(head.data(), head.size(), layout.fileSize, package);
+    const auto head = ReadFileHead(package, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                layout.fileSize, package::kResourceReadLimit)));
+    const SizeCheckReport check = CheckPackageSize(head.data(), head.size(), layout.fileSize, package);
 
     const DigestCheck digest = CheckPackageDigest(package, head);
     std::ostringstream details;
