@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ByteOrder.h"
-#include "DataTrailer.h"
 #include "DigestCheck.h"
 #include "FileBytes.h"
 #include "PackError.h"
@@ -17,6 +16,7 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "package/DataTrailer.h"
 #include "package/ReadLimits.h"
 #include "pe/StubIdentity.h"
 #include "riviru/text/Utf.h"
@@ -86,16 +86,18 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     if (!stubForwardsResources) out << label << "none\n";
 }
 
-std::optional<FoundDataTrailer> PrintTrailer(const std::filesystem::path& package, std::uint64_t fileSize,
-                                             bool stubForwardsResources, std::ostream& out) {
+std::optional<package::FoundDataTrailer> PrintTrailer(const std::filesystem::path& package,
+                                                      std::uint64_t fileSize, bool stubForwardsResources,
+                                                      std::ostream& out) {
     out << "data trailer:  ";
-    if (fileSize < kDataTrailerWindow) {
-        out << "none (the stub reads one only from files of " << kDataTrailerWindow << " bytes or more)\n";
+    if (fileSize < package::kDataTrailerWindow) {
+        out << "none (the stub reads one only from files of " << package::kDataTrailerWindow
+            << " bytes or more)\n";
         return std::nullopt;
     }
-    const std::uint64_t from = fileSize - kDataTrailerWindow;
-    const auto tail = ReadFileRange(package, from, kDataTrailerWindow);
-    auto found = FindDataTrailer(tail.data(), tail.size());
+    const std::uint64_t from = fileSize - package::kDataTrailerWindow;
+    const auto tail = ReadFileRange(package, from, package::kDataTrailerWindow);
+    auto found = package::FindDataTrailer(tail.data(), tail.size());
     if (!found) {
         out << "none\n";
         return std::nullopt;
@@ -148,7 +150,8 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
 
     // The archive runs up to the next piece after it.
     std::uint64_t archiveEnd = layout.fileSize;
-    if (trailer) archiveEnd = std::min(archiveEnd, layout.fileSize - kDataTrailerWindow + trailer->offset);
+    if (trailer)
+        archiveEnd = std::min(archiveEnd, layout.fileSize - package::kDataTrailerWindow + trailer->offset);
     if (check.certificate && check.certificate->offset > layout.archiveOffset) {
         archiveEnd = std::min<std::uint64_t>(archiveEnd, check.certificate->offset);
     }

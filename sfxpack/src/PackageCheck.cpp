@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "package/DataTrailer.h"
 #include "package/EntryPath.h"
 #include "riviru/io/PathText.h"
 #include "riviru/localization/Culture.h"
@@ -373,9 +374,8 @@ private:
         } markers[] = {
             {std::string(start.begin(), start.end()), "the start of the configuration block"},
             {std::string(end.begin(), end.end()), "the end of the configuration block"},
-            // The data trailer's markers, as DataTrailer writes them.
-            {"##DATA##", "the start of the data trailer"},
-            {"##ENDDATA##", "the end of the data trailer"},
+            {package::DataTrailerStartText(), "the start of the data trailer"},
+            {package::DataTrailerEndText(), "the end of the data trailer"},
         };
         for (const auto& [name, value] : input_.stamped) {
             for (const auto& marker : markers) {
