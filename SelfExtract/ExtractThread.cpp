@@ -8,6 +8,7 @@
 #include "MyExtractCallback.h"
 #include "SfxMessages.h"
 #include "engine/PackageInStream.h"
+#include "engine/SevenZipArchive.h"
 #include "riviru/io/PathText.h"
 #include "riviru/io/win/RemoveFolderTree.h"
 #include "riviru/win/UniqueResource.h"
@@ -129,38 +130,24 @@ void CExtractThread::Extract() {
     }
     const CMyComPtr<IInStream> archiveStream(new sfx::engine::PackageInStream(*source));
 
-    sfx::engine::CodecRegistry codecs;
-    HRESULT hr = sfx::engine::LoadCodecs(codecs);
+    sfx::engine::SevenZipArchive sevenZip;
+    HRESULT hr = sevenZip.Create();
     if (FAILED(hr)) throw CSystemException(hr);
-    CMyComPtr<IInArchive> handler;
-    hr = sfx::engine::Create7zHandler(*codecs.get(), handler);
-    if (FAILED(hr)) throw CSystemException(hr);
-
     // The handler looks for its signature from the start of the file, past
     // the stub, as far as the archive can begin. No open callback: an archive
     // whose headers are encrypted cannot be opened (S_FALSE: no archive).
     const UInt64 searchLimit = archiveOffset > kEngineSearchLimit ? archiveOffset : kEngineSearchLimit;
-    hr = handler->Open(archiveStream, &searchLimit, nullptr);
+    hr = sevenZip.Open(archiveStream, searchLimit, nullptr);
     if (hr != S_OK) throw CSystemException(hr);
-    struct CloseOnExit {
-        IInArchive& handler;
-        ~CloseOnExit() { handler.Close(); }
-    } closeOnExit{*handler};
-
-    UInt32 count = 0;
-    hr = handler->GetNumberOfItems(&count);
-    if (hr != S_OK) throw CSystemException(hr);
-    std::vector<UInt32> indices(count);
-    for (UInt32 i = 0; i < count; ++i) indices[i] = i;
 
     // The callback reports into this run's state through the sink alone.
+    IInArchive& handler = sevenZip.Handler();
     const ExtractProgressSink sink({*this, window, extractDir, totalSize, currentItem, extractedEntries});
     const riviru::win::com_ptr<MyExtractCallback> callback = MyExtractCallback::Create(
-        {sink, folders, *handler, sfx::engine::DeclaredUnpackSize(*handler, indices.data(), count),
+        {sink, folders, handler, sfx::engine::DeclaredUnpackSize(handler, nullptr, 0),
          DefaultEntryName(archivePath), holds.get(), &ownFiles});
     // An archive without entries still has its free space checked.
-    const HRESULT result =
-        count == 0 ? callback->SetTotal(0) : handler->Extract(indices.data(), count, 0, callback.get());
+    const HRESULT result = sevenZip.ExtractAll(callback.get());
 
     switch (sfx::DecideExtractResult(result, !callback->GetMessageError().empty(), false)) {
         case sfx::ExtractResultAction::Succeed:

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
+#include "package/ReadLimits.h"
 #include "sfx/PeHeaders.h"
 
 namespace {
-
-constexpr std::uint64_t kMappedLimit = 100ull * 1024 * 1024;
 
 // The error the resource function just left; 0 when it left none.
 riviru::HResult ResourceError() noexcept {
@@ -16,7 +15,7 @@ riviru::HResult ResourceError() noexcept {
 }  // namespace
 
 riviru::HResult MapExecutable(const PackageFile& file, PackageView& image) {
-    if (const riviru::HResult hr = file.Map(kMappedLimit, image); hr != riviru::kOk) return hr;
+    if (const riviru::HResult hr = file.Map(package::kResourceReadLimit, image); hr != riviru::kOk) return hr;
     const std::uint8_t* begin = image.Data();
     const std::size_t mappedSize = image.Size();
     // Not an executable: no resources to look for.

@@ -13,9 +13,10 @@ struct FileResourceBytes {
     std::vector<std::uint8_t> bytes;
 };
 
-// Maps the first 100 MiB of the open file through its handle, read-only, for
-// the resource functions to use as a data-file module, and checks that the
-// PE headers lie inside the mapped bytes. Failures: the system error as an
+// Maps the first package::kResourceReadLimit bytes (100 MiB) of the open
+// file through its handle, read-only, for the resource functions to use as a
+// data-file module, and checks that the PE headers lie inside the mapped
+// bytes. Failures: the system error as an
 // HRESULT, 0x80070714 for a file that does not begin with "MZ", 0x8007000D
 // for headers that do not fit.
 riviru::HResult MapExecutable(const PackageFile& file, PackageView& image);

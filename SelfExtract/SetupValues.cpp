@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ReadFileResource.h"
+#include "package/DataTrailer.h"
 #include "riviru/win/UniqueResource.h"
 
 namespace {
@@ -94,10 +95,10 @@ riviru::HResult ReadDataTrailer(const PackageFile& file, sfx::SetupValueMap& val
     // follows them (the certificate table) is no part of the digest.
     if (file.ProvenEnd() != 0) size = file.ProvenEnd();
     // A file shorter than the window cannot be read that far back.
-    if (size < sfx::kDataTrailerWindow) return riviru::HResultFromWin32(ERROR_NEGATIVE_SEEK);
-    std::vector<std::uint8_t> buffer(sfx::kDataTrailerWindow);
+    if (size < package::kDataTrailerWindow) return riviru::HResultFromWin32(ERROR_NEGATIVE_SEEK);
+    std::vector<std::uint8_t> buffer(package::kDataTrailerWindow);
     std::uint32_t got = 0;
-    const riviru::HResult hr = file.ReadAt(size - sfx::kDataTrailerWindow, buffer.data(),
+    const riviru::HResult hr = file.ReadAt(size - package::kDataTrailerWindow, buffer.data(),
                                            static_cast<std::uint32_t>(buffer.size()), got);
     if (hr != riviru::kOk) return hr;
     if (got != buffer.size()) return riviru::kHandleEof;  // cut short

@@ -4,30 +4,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ReadFileResource.h"
-#include "riviru/win/UniqueResource.h"
+#include "package/ReadLimits.h"
+#include "package/SizeCheck.h"
+#include "riviru/text/Utf.h"
 
 namespace {
-
-constexpr std::uint64_t kMappedLimit = 0x100000;  // the headers lie in the first MiB
-constexpr std::size_t kHeaderOffsetPosition = 0x3C;
-// The certificate table entry of a PE32 optional header (data directory 4),
-// counted from the "PE\0\0" signature: offset, then size.
-constexpr std::size_t kCertificateEntryOffset = 152;
-constexpr std::size_t kCertificateEntryEnd = kCertificateEntryOffset + 8;
-
-constexpr wchar_t kNotAnExe[] = L"File does not have EXE format.";
-constexpr wchar_t kInvalidPeSignature[] = L"Invalid PE signature.";
-constexpr wchar_t kNoVerifyResource[] = L"Resource _KVR_VERIFY is not found.";
-
-std::uint32_t ReadUInt32(const std::uint8_t* bytes) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);  // little-endian like the file
-    return value;
-}
 
 std::wstring ReadError(const riviru::IStringResources& strings, riviru::HResult hr) {
     return strings.GetString(L"SfxErrorReadArchive") + L" (" +
@@ -61,35 +46,24 @@ std::wstring VerifyPackageFile(const PackageFile& package, const riviru::IString
     std::uint64_t size = 0;
     if (const riviru::HResult hr = package.Size(size); hr != riviru::kOk) return ReadError(strings, hr);
     PackageView view;
-    if (const riviru::HResult hr = package.Map(kMappedLimit, view); hr != riviru::kOk)
+    if (const riviru::HResult hr = package.Map(package::kHeaderReadLimit, view); hr != riviru::kOk)
         return ReadError(strings, hr);
-    const std::uint8_t* bytes = view.Data();
-    const std::size_t mappedSize = view.Size();
-
-    if (mappedSize < 2 || bytes[0] != 'M' || bytes[1] != 'Z') return kNotAnExe;
-    // Every header read stays inside the mapped bytes: an offset that points
-    // outside them (or headers cut short) is no valid PE header.
-    if (mappedSize < kHeaderOffsetPosition + 4) return kInvalidPeSignature;
-    const std::uint64_t peOffset = ReadUInt32(bytes + kHeaderOffsetPosition);
-    if (peOffset + kCertificateEntryEnd > mappedSize) return kInvalidPeSignature;
-    const std::uint8_t* pe = bytes + peOffset;
-    if (std::memcmp(pe, "PE\0\0", 4) != 0) return kInvalidPeSignature;
-
-    std::int64_t expected = 0;
-    const std::uint32_t certificateOffset = ReadUInt32(pe + kCertificateEntryOffset);
-    if (certificateOffset != 0) {
-        // A signed package ends with its certificate table.
-        expected =
-            static_cast<std::uint32_t>(certificateOffset + ReadUInt32(pe + kCertificateEntryOffset + 4));
-    } else {
-        const FileResourceBytes stamped = ReadFileResource(package, L"_KVR_VERIFY");
-        if (stamped.result != riviru::kOk || stamped.bytes.size() != 8) return kNoVerifyResource;
-        std::uint64_t value;
-        std::memcpy(&value, stamped.bytes.data(), sizeof value);
-        expected = static_cast<std::int64_t>(value);
+    const package::SizeCheck check =
+        package::CheckPackageSize(view.Data(), view.Size(), size, [&]() -> std::optional<std::uint64_t> {
+            const FileResourceBytes stamped =
+                ReadFileResource(package, std::wstring(package::kPackageSizeResource));
+            if (stamped.result != riviru::kOk) return std::nullopt;
+            return package::StampedSizeValue(stamped.bytes.data(), stamped.bytes.size());
+        });
+    switch (check.verdict) {
+        case package::SizeVerdict::Complete:
+            return std::wstring();
+        case package::SizeVerdict::WrongSize:
+            return SizeError(strings, static_cast<std::int64_t>(check.expected),
+                             static_cast<std::int64_t>(check.actual));
+        default:
+            return riviru::WidenBytes(package::SizeProblemText(check));
     }
-    const auto actual = static_cast<std::int64_t>(size);
-    return expected == actual ? std::wstring() : SizeError(strings, expected, actual);
 }
 
 std::wstring VerifyPackageFile(const std::wstring& path, const riviru::IStringResources& strings) {

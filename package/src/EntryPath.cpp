@@ -38,27 +38,68 @@ bool IsDeviceName(std::wstring_view part) noexcept {
     return false;
 }
 
-bool IsSafePart(std::wstring_view part) noexcept {
-    if (part.empty()) return false;
-    if (part.find_first_not_of(L". ") == std::wstring_view::npos) return false;
-    return !IsDeviceName(part);
+// Characters Windows refuses in a name, beside the separators and the colon.
+bool IsForbiddenCharacter(wchar_t c) noexcept {
+    return c < 0x20 || c == L'<' || c == L'>' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
+}
+
+// Win32 drops a name's trailing dots and spaces when it opens it (so "a."
+// opens "a", and "." and ".." are steps).
+EntryPathProblem FindPartProblem(std::wstring_view part) noexcept {
+    if (part.empty()) return EntryPathProblem::EmptyPart;
+    if (part.find_first_not_of(L". ") == std::wstring_view::npos) return EntryPathProblem::DotStep;
+    if (part.back() == L'.' || part.back() == L' ') return EntryPathProblem::TrailingDotOrSpace;
+    if (IsDeviceName(part)) return EntryPathProblem::DeviceName;
+    return EntryPathProblem::None;
 }
 
 }  // namespace
 
-bool IsSafeEntryPath(std::wstring_view path) noexcept {
-    if (path.empty() || IsSeparator(path.front())) return false;
+EntryPathProblem FindEntryPathProblem(std::wstring_view path) noexcept {
+    if (path.empty()) return EntryPathProblem::Empty;
+    if (IsSeparator(path.front())) return EntryPathProblem::Rooted;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i < path.size()) {
             const wchar_t c = path[i];
-            if (c == L':' || c < 0x20) return false;
+            if (c == L':') return EntryPathProblem::Colon;
+            if (IsForbiddenCharacter(c)) return EntryPathProblem::ForbiddenCharacter;
             if (!IsSeparator(c)) continue;
         }
-        if (!IsSafePart(path.substr(start, i - start))) return false;
+        const EntryPathProblem problem = FindPartProblem(path.substr(start, i - start));
+        if (problem != EntryPathProblem::None) return problem;
         start = i + 1;
     }
-    return true;
+    return EntryPathProblem::None;
+}
+
+bool IsSafeEntryPath(std::wstring_view path) noexcept {
+    return FindEntryPathProblem(path) == EntryPathProblem::None;
+}
+
+const char* DescribeEntryPathProblem(EntryPathProblem problem) noexcept {
+    switch (problem) {
+        case EntryPathProblem::None:
+            break;
+        case EntryPathProblem::Empty:
+            return "is empty";
+        case EntryPathProblem::Rooted:
+            return "begins with a separator: it names a place outside the extraction folder";
+        case EntryPathProblem::Colon:
+            return "holds ':', which names a drive or an alternate data stream";
+        case EntryPathProblem::ForbiddenCharacter:
+            return "holds a control character or one of < > \" | ? *, which Windows does not allow in names";
+        case EntryPathProblem::EmptyPart:
+            return "holds an empty folder name (two separators in a row)";
+        case EntryPathProblem::DotStep:
+            return "has a part of only dots and spaces (\".\" or \"..\"), which leads to another folder";
+        case EntryPathProblem::TrailingDotOrSpace:
+            return "ends a name with a dot or a space, which Windows cannot open by that name";
+        case EntryPathProblem::DeviceName:
+            return "names a Windows device (CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, also with "
+                   "an extension)";
+    }
+    return "";
 }
 
 }  // namespace package

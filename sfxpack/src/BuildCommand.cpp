@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ConfigCipher.h"
-#include "DataTrailer.h"
 #include "FileBytes.h"
 #include "PackError.h"
 #include "PackageCheck.h"
@@ -24,6 +23,7 @@
 #include "archive/FileStreams.h"
 #include "archive/FolderArchiver.h"
 #include "archive/PackProgress.h"
+#include "package/DataTrailer.h"
 #include "pe/PeChecksum.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
@@ -215,8 +215,8 @@ private:
     CSha256 state_{};
 };
 
-std::vector<DataTrailerItem> TrailerItems(const BuildOptions& options) {
-    std::vector<DataTrailerItem> items;
+std::vector<package::DataTrailerItem> TrailerItems(const BuildOptions& options) {
+    std::vector<package::DataTrailerItem> items;
     for (const auto& [key, value] : options.data) {
         const std::string option = "--data " + key + ": ";
         const auto wideKey = riviru::DecodeUtf8(key);
@@ -238,17 +238,20 @@ std::vector<DataTrailerItem> TrailerItems(const BuildOptions& options) {
 
 // The stub takes the first start marker within its last 64 KiB; bytes of
 // the archive there could hold one too.
-void CheckTrailerReadsBack(const PackageWriter& writer, const std::vector<DataTrailerItem>& items,
+void CheckTrailerReadsBack(const PackageWriter& writer, const std::vector<package::DataTrailerItem>& items,
                            const fs::path& output) {
     const PackageLayout layout = writer.Layout();
-    const std::uint64_t from = layout.fileSize - std::min<std::uint64_t>(layout.fileSize, kDataTrailerWindow);
-    const auto tail = writer.ReadBack(from, kDataTrailerWindow);
-    const auto found = FindDataTrailer(tail.data(), tail.size());
+    const std::uint64_t from =
+        layout.fileSize - std::min<std::uint64_t>(layout.fileSize, package::kDataTrailerWindow);
+    const auto tail = writer.ReadBack(from, package::kDataTrailerWindow);
+    const auto found = package::FindDataTrailer(tail.data(), tail.size());
     if (!found || found->offset + from != layout.TrailerOffset() || !found->complete ||
         found->items != items) {
         throw PackError(output,
                         "the stub would not read the data trailer as written (the bytes before it "
-                        "hold a \"##DATA##\" marker, or a value holds \"##ENDDATA##\")");
+                        "hold a \"" +
+                            package::DataTrailerStartText() + "\" marker, or a value holds \"" +
+                            package::DataTrailerEndText() + "\")");
     }
 }
 
@@ -344,11 +347,12 @@ BuildResult BuildPackage(const BuildOptions& options) {
     }
 
     if (!items.empty()) {
-        parts.trailer = EncodeDataTrailer(items);
-        if (parts.trailer.size() > kDataTrailerWindow) {
+        parts.trailer = package::EncodeDataTrailer(items);
+        if (parts.trailer.size() > package::kDataTrailerWindow) {
             throw PackError(options.output, "the data trailer has " + std::to_string(parts.trailer.size()) +
                                                 " bytes; the stub reads only the last " +
-                                                std::to_string(kDataTrailerWindow) + " bytes of the file");
+                                                std::to_string(package::kDataTrailerWindow) +
+                                                " bytes of the file");
         }
     }
     if (options.reproducible) {

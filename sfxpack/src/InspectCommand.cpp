@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ByteOrder.h"
-#include "DataTrailer.h"
 #include "DigestCheck.h"
 #include "FileBytes.h"
 #include "PackError.h"
@@ -17,9 +16,12 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "package/DataTrailer.h"
+#include "package/ReadLimits.h"
 #include "pe/StubIdentity.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
+#include "sfx/ForwardedValues.h"
 
 namespace sfxpack {
 
@@ -75,7 +77,7 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     }
     const char* label = "stamped:       ";
     for (const PeResource& resource : resources->NamedRcData()) {
-        if (!IsForwardedResourceName(resource.name)) continue;
+        if (!sfx::IsStampedResourceName(resource.name)) continue;
         stubForwardsResources = true;
         out << label << riviru::EncodeUtf8(resource.name) << ": offset " << resource.offset << ", size "
             << resource.size << ", value " << Quoted(StampedValue(head, resource)) << '\n';
@@ -84,16 +86,18 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     if (!stubForwardsResources) out << label << "none\n";
 }
 
-std::optional<FoundDataTrailer> PrintTrailer(const std::filesystem::path& package, std::uint64_t fileSize,
-                                             bool stubForwardsResources, std::ostream& out) {
+std::optional<package::FoundDataTrailer> PrintTrailer(const std::filesystem::path& package,
+                                                      std::uint64_t fileSize, bool stubForwardsResources,
+                                                      std::ostream& out) {
     out << "data trailer:  ";
-    if (fileSize < kDataTrailerWindow) {
-        out << "none (the stub reads one only from files of " << kDataTrailerWindow << " bytes or more)\n";
+    if (fileSize < package::kDataTrailerWindow) {
+        out << "none (the stub reads one only from files of " << package::kDataTrailerWindow
+            << " bytes or more)\n";
         return std::nullopt;
     }
-    const std::uint64_t from = fileSize - kDataTrailerWindow;
-    const auto tail = ReadFileRange(package, from, kDataTrailerWindow);
-    auto found = FindDataTrailer(tail.data(), tail.size());
+    const std::uint64_t from = fileSize - package::kDataTrailerWindow;
+    const auto tail = ReadFileRange(package, from, package::kDataTrailerWindow);
+    auto found = package::FindDataTrailer(tail.data(), tail.size());
     if (!found) {
         out << "none\n";
         return std::nullopt;
@@ -114,7 +118,7 @@ std::optional<FoundDataTrailer> PrintTrailer(const std::filesystem::path& packag
     return found;
 }
 
-void PrintCertificate(const SizeCheck& check, std::ostream& out) {
+void PrintCertificate(const SizeCheckReport& check, std::ostream& out) {
     out << "certificate:   ";
     if (!check.certificate) {
         out << "none\n";
@@ -130,9 +134,9 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
     const PackageReader reader(package);
     const PackageLayout& layout = reader.Layout();
     const std::string text = reader.ConfigText();
-    const auto head = ReadFileHead(
-        package, static_cast<std::size_t>(std::min<std::uint64_t>(layout.fileSize, kResourceReadLimit)));
-    const SizeCheck check = CheckPackageSize(head.data(), head.size(), layout.fileSize, package);
+    const auto head = ReadFileHead(package, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                layout.fileSize, package::kResourceReadLimit)));
+    const SizeCheckReport check = CheckPackageSize(head.data(), head.size(), layout.fileSize, package);
 
     const DigestCheck digest = CheckPackageDigest(package, head);
     std::ostringstream details;
@@ -146,7 +150,8 @@ void InspectPackage(const std::filesystem::path& package, std::ostream& out) {
 
     // The archive runs up to the next piece after it.
     std::uint64_t archiveEnd = layout.fileSize;
-    if (trailer) archiveEnd = std::min(archiveEnd, layout.fileSize - kDataTrailerWindow + trailer->offset);
+    if (trailer)
+        archiveEnd = std::min(archiveEnd, layout.fileSize - package::kDataTrailerWindow + trailer->offset);
     if (check.certificate && check.certificate->offset > layout.archiveOffset) {
         archiveEnd = std::min<std::uint64_t>(archiveEnd, check.certificate->offset);
     }

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "package/DataTrailer.h"
+#include "package/EntryPath.h"
 #include "riviru/io/PathText.h"
 #include "riviru/localization/Culture.h"
 #include "riviru/localization/CultureTables.h"
@@ -269,6 +271,7 @@ public:
 
     std::vector<CheckFinding> Run() {
         CheckMethods();
+        CheckEntryNames();
         CheckStamps();
         const std::optional<std::wstring> text = riviru::DecodeUtf8(input_.configText);
         if (!text) {
@@ -338,6 +341,30 @@ private:
         }
     }
 
+    // The stub refuses an entry whose name it may not write (the shared rule,
+    // package::IsSafeEntryPath) as damaged data, before anything of it exists.
+    void CheckEntryNames() {
+        std::string refused;
+        std::size_t count = 0;
+        for (const ArchiveEntry& entry : input_.archive.entries) {
+            // An entry without a name takes one after the package's (the
+            // stub's default name), which is no name of the archive's.
+            if (entry.path.empty()) continue;
+            const std::wstring path = riviru::DecodeUtf8(entry.path).value_or(riviru::WidenBytes(entry.path));
+            const package::EntryPathProblem problem = package::FindEntryPathProblem(path);
+            if (problem == package::EntryPathProblem::None) continue;
+            refused += "\n  " + entry.path + ": " + package::DescribeEntryPathProblem(problem);
+            ++count;
+        }
+        if (count == 0) return;
+        Error(input_.archiveName + ": the archive holds " +
+              (count == 1 ? std::string("an entry whose name")
+                          : std::to_string(count) + " entries whose names") +
+              " the stub may not write, so it refuses the archive as damaged when it comes to " +
+              (count == 1 ? "it" : "the first") + " (exit code 0x20001004):" + refused +
+              "\nRename the files and pack the archive again.");
+    }
+
     void CheckStamps() {
         const auto start = sfx::BuildStartMarker();
         const auto end = sfx::BuildEndMarker();
@@ -347,9 +374,8 @@ private:
         } markers[] = {
             {std::string(start.begin(), start.end()), "the start of the configuration block"},
             {std::string(end.begin(), end.end()), "the end of the configuration block"},
-            // The data trailer's markers, as DataTrailer writes them.
-            {"##DATA##", "the start of the data trailer"},
-            {"##ENDDATA##", "the end of the data trailer"},
+            {package::DataTrailerStartText(), "the start of the data trailer"},
+            {package::DataTrailerEndText(), "the end of the data trailer"},
         };
         for (const auto& [name, value] : input_.stamped) {
             for (const auto& marker : markers) {

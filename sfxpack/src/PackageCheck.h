@@ -1,7 +1,7 @@
 // The checks that build and verify make on a package's contents against
 // what the stub will do with them: the configuration's keys, sections and
 // values, the setup program's presence in the archive, the archive's
-// methods and the stamped values.
+// methods and entry names, and the stamped values.
 #pragma once
 #include <string>
 #include <utility>

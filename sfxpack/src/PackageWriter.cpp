@@ -4,9 +4,9 @@
 #include <fstream>
 #include <utility>
 
-#include "DataTrailer.h"
 #include "OutputFile.h"
 #include "PackError.h"
+#include "package/DataTrailer.h"
 
 namespace sfxpack {
 
@@ -23,8 +23,8 @@ PackageLayout PackageWriter::Layout() const noexcept {
     // The stub reads the trailer from the last 64 KiB and reads nothing from
     // a shorter file.
     const std::uint64_t unpadded = layout.archiveOffset + layout.archiveSize + layout.trailerSize;
-    if (layout.trailerSize > 0 && unpadded < kDataTrailerWindow)
-        layout.paddingSize = kDataTrailerWindow - unpadded;
+    if (layout.trailerSize > 0 && unpadded < package::kDataTrailerWindow)
+        layout.paddingSize = package::kDataTrailerWindow - unpadded;
     layout.fileSize = layout.TrailerOffset() + layout.trailerSize;
     return layout;
 }

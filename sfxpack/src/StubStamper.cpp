@@ -7,6 +7,7 @@
 #include "PackError.h"
 #include "riviru/text/AsciiCase.h"
 #include "riviru/text/Utf.h"
+#include "sfx/ForwardedValues.h"
 
 namespace sfxpack {
 
@@ -37,7 +38,7 @@ void StubStamper::StampValue(const std::string& name, const std::string& value) 
     if (*wideName == kPackageSizeResource) {
         throw PackError(file_, option + "holds the package size, which sfxpack stamps itself");
     }
-    if (!IsForwardedResourceName(*wideName)) {
+    if (!sfx::IsStampedResourceName(*wideName)) {
         throw PackError(
             file_, option + "the stub forwards only resources whose names begin with \"KVR\" or \"KV_\"");
     }
@@ -96,7 +97,7 @@ void StubStamper::StampDigest(const sfx::DigestStamp& stamp) {
 std::vector<std::wstring> StubStamper::ForwardedResourceNames() const {
     std::vector<std::wstring> names;
     for (const PeResource& resource : resources_.NamedRcData()) {
-        if (IsForwardedResourceName(resource.name)) names.push_back(resource.name);
+        if (sfx::IsStampedResourceName(resource.name)) names.push_back(resource.name);
     }
     return names;
 }

@@ -2,8 +2,7 @@
 // package size into _KVR_VERIFY, and values for the setup into the RCDATA
 // resources named KVR... and KV_..., each overwritten in place so that the
 // stub keeps its size and layout.
-// Holds: StubStamper, the names it works with and the value a stamped
-// resource forwards.
+// Holds: StubStamper and the value a stamped resource forwards.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -13,17 +12,13 @@
 #include <vector>
 
 #include "PeResources.h"
+#include "package/SizeCheck.h"
 #include "sfx/PackageDigest.h"
 
 namespace sfxpack {
 
-inline constexpr std::wstring_view kPackageSizeResource = L"_KVR_VERIFY";
-inline constexpr std::uint32_t kPackageSizeResourceSize = 8;
-
-// The names whose values the stub forwards to the setup (case-sensitive).
-inline bool IsForwardedResourceName(std::wstring_view name) noexcept {
-    return name.substr(0, 3) == L"KVR" || name.substr(0, 3) == L"KV_";
-}
+using package::kPackageSizeResource;
+using package::kPackageSizeResourceSize;
 
 // The value the stub forwards from resource, one of image's: its bytes up to
 // the first zero byte.

@@ -14,8 +14,10 @@
 #include "SizeCheck.h"
 #include "StubStamper.h"
 #include "archive/ArchiveListing.h"
+#include "package/ReadLimits.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
+#include "sfx/ForwardedValues.h"
 
 namespace sfxpack {
 
@@ -29,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> StampedValues(const std::filesy
     std::vector<std::pair<std::string, std::string>> values;
     const PeResources resources = PeResources::Read(head.data(), head.size(), package);
     for (const PeResource& resource : resources.NamedRcData()) {
-        if (!IsForwardedResourceName(resource.name)) continue;
+        if (!sfx::IsStampedResourceName(resource.name)) continue;
         values.emplace_back(riviru::EncodeUtf8(resource.name), StampedValue(head, resource));
     }
     return values;
@@ -39,14 +41,14 @@ std::vector<std::pair<std::string, std::string>> StampedValues(const std::filesy
 
 int VerifyPackage(const std::filesystem::path& package, bool strict, std::ostream& out, std::ostream& err) {
     const std::string name = package.u8string();
-    const SizeCheck check = CheckPackageSize(package);
+    const SizeCheckReport check = CheckPackageSize(package);
     if (!check.Passed()) {
         err << "sfxpack: " << name << ": the stub would refuse it: " << DescribeSizeCheck(check) << '\n';
         return 1;
     }
-    const DigestCheck digest =
-        CheckPackageDigest(package, ReadFileHead(package, static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                              FileSizeOf(package), kResourceReadLimit))));
+    const DigestCheck digest = CheckPackageDigest(
+        package, ReadFileHead(package, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                           FileSizeOf(package), package::kResourceReadLimit))));
     if (digest.Refused()) {
         err << "sfxpack: " << name << ": the stub would refuse it: digest " << DescribeDigestCheck(digest)
             << '\n';

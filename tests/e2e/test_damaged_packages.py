@@ -160,6 +160,65 @@ def patched(data, offset, value):
     return data[:offset] + value + data[offset + len(value):]
 
 
+def damaged_cases(p, path):
+    """The damaged packages made from p (a Package of a sound package built
+    from CONFIG), as (name, package bytes, extra arguments, expected code,
+    configuration applied) with the scratch files they need in path(...)."""
+    config_block = lambda plain, key=None: p.join(block=encipher(plain, key))
+    data = p.join()
+    pe = pe_offset(data)
+    archive_bytes = p.archive
+    flipped = bytearray(archive_bytes)
+    flipped[32 + 1000] ^= 0x5A  # inside the packed random bytes
+    with open(sfxtest.win_bin("sfxstub.exe"), "rb") as f:
+        stub_only = f.read()
+    renamed = data.replace(struct.pack("<H", 11) + "_KVR_VERIFY".encode("utf-16-le"),
+                           struct.pack("<H", 11) + "_KVR_VERIFZ".encode("utf-16-le"))
+    entry = verify_resource_entry(data)
+    not_archive = path("not-an-archive.txt")
+    with open(not_archive, "w") as f:
+        f.write("this is plain text, not a 7z archive\n" * 100)
+    folder = path("a-folder")
+    os.makedirs(folder)
+    default = SETUP_EXIT  # a normal run, on the package's configuration or on the default one
+    return [
+        # (name, package bytes, extra arguments, expected code, configuration applied)
+        ("stub only", stub_only, [], BAD_PACKAGE, None),
+        ("start marker without end marker", data.replace(END_MARKER, b"X" * len(END_MARKER)), [],
+         BAD_PACKAGE, None),
+        ("markers in reverse order",
+         p.stamp(p.stub + END_MARKER + p.block + START_MARKER + p.archive, len(data)), [], BAD_PACKAGE, None),
+        # No ciphertext, or a ciphertext that is no whole number of
+        # blocks: deciphered to no text, which is the default configuration.
+        ("block of 16 bytes", p.join(block=IV), [], default, False),
+        ("ciphertext not a multiple of 16", p.join(block=encipher(padded(CONFIG))[:-5]), [], default, False),
+        ("wrong key", config_block(padded(CONFIG), OTHER_KEY), [], BAD_PACKAGE, None),
+        # The padding value is honoured up to one block: 0 drops nothing
+        # (the zero bytes end the text), 17 and 255 drop one block.
+        ("padding 0", config_block(padded(CONFIG, 0)), [], default, True),
+        ("padding 17", config_block(padded(CONFIG, 17)), [], default, True),
+        ("padding 255", config_block(padded(CONFIG, 255)), [], default, True),
+        ("invalid UTF-8", config_block(padded(CONFIG + b"Title=\xff\xfe\xc0\x80\n")), [], BAD_PACKAGE, None),
+        # The mark stays in the text; the parser passes over it.
+        ("byte-order mark", config_block(padded(b"\xef\xbb\xbf" + CONFIG)), [], default, True),
+        ("block beyond 20 MiB", p.join(before_block=bytes(SCAN_LIMIT + (1 << 20))), [], BAD_PACKAGE, None),
+        ("archive cut in its header", p.join(archive=archive_bytes[:20]), [], BAD_PACKAGE, None),
+        ("archive cut in its data", p.join(archive=archive_bytes[:32 + 4000]), [], BAD_PACKAGE, None),
+        ("archive byte flipped", p.join(archive=bytes(flipped)), [], BAD_PACKAGE, None),
+        ("one byte appended", data + b"\0", [], BAD_PACKAGE, None),
+        ("_KVR_VERIFY absent", renamed, [], BAD_PACKAGE, None),
+        ("_KVR_VERIFY 4 bytes long", patched(data, entry + 4, struct.pack("<I", 4)), [], BAD_PACKAGE, None),
+        ("_KVR_VERIFY zero", p.stamp(data, 0), [], BAD_PACKAGE, None),
+        ("certificate table beyond the file",
+         patched(data, pe + 152, struct.pack("<II", len(data) + 4096, 512)), [], BAD_PACKAGE, None),
+        ("e_lfanew outside the mapped bytes", patched(data, 0x3C, struct.pack("<I", 0x7FFFFF00)), [],
+         NOT_STARTED, None),
+        ("/e names a missing file", data, ["/e", sfxtest.win_path(path("missing.7z"))], BAD_PACKAGE, None),
+        ("/e names a folder", data, ["/e", sfxtest.win_path(folder)], BAD_PACKAGE, None),
+        ("/e names a file that is no archive", data, ["/e", sfxtest.win_path(not_archive)], BAD_PACKAGE, None),
+    ]
+
+
 class DamagedPackageTests(SfxTestCase):
     def setUp(self):
         super().setUp()
@@ -174,60 +233,7 @@ class DamagedPackageTests(SfxTestCase):
             self.package = Package(f.read())
 
     def cases(self):
-        p = self.package
-        config_block = lambda plain, key=None: p.join(block=encipher(plain, key))
-        data = p.join()
-        pe = pe_offset(data)
-        archive_bytes = p.archive
-        flipped = bytearray(archive_bytes)
-        flipped[32 + 1000] ^= 0x5A  # inside the packed random bytes
-        with open(sfxtest.win_bin("sfxstub.exe"), "rb") as f:
-            stub_only = f.read()
-        renamed = data.replace(struct.pack("<H", 11) + "_KVR_VERIFY".encode("utf-16-le"),
-                               struct.pack("<H", 11) + "_KVR_VERIFZ".encode("utf-16-le"))
-        entry = verify_resource_entry(data)
-        not_archive = self.path("not-an-archive.txt")
-        with open(not_archive, "w") as f:
-            f.write("this is plain text, not a 7z archive\n" * 100)
-        folder = self.path("a-folder")
-        os.makedirs(folder)
-        default = SETUP_EXIT  # a normal run, on the package's configuration or on the default one
-        return [
-            # (name, package bytes, extra arguments, expected code, configuration applied)
-            ("stub only", stub_only, [], BAD_PACKAGE, None),
-            ("start marker without end marker", data.replace(END_MARKER, b"X" * len(END_MARKER)), [],
-             BAD_PACKAGE, None),
-            ("markers in reverse order",
-             p.stamp(p.stub + END_MARKER + p.block + START_MARKER + p.archive, len(data)), [], BAD_PACKAGE, None),
-            # No ciphertext, or a ciphertext that is no whole number of
-            # blocks: deciphered to no text, which is the default configuration.
-            ("block of 16 bytes", p.join(block=IV), [], default, False),
-            ("ciphertext not a multiple of 16", p.join(block=encipher(padded(CONFIG))[:-5]), [], default, False),
-            ("wrong key", config_block(padded(CONFIG), OTHER_KEY), [], BAD_PACKAGE, None),
-            # The padding value is honoured up to one block: 0 drops nothing
-            # (the zero bytes end the text), 17 and 255 drop one block.
-            ("padding 0", config_block(padded(CONFIG, 0)), [], default, True),
-            ("padding 17", config_block(padded(CONFIG, 17)), [], default, True),
-            ("padding 255", config_block(padded(CONFIG, 255)), [], default, True),
-            ("invalid UTF-8", config_block(padded(CONFIG + b"Title=\xff\xfe\xc0\x80\n")), [], BAD_PACKAGE, None),
-            # The mark stays in the text; the parser passes over it.
-            ("byte-order mark", config_block(padded(b"\xef\xbb\xbf" + CONFIG)), [], default, True),
-            ("block beyond 20 MiB", p.join(before_block=bytes(SCAN_LIMIT + (1 << 20))), [], BAD_PACKAGE, None),
-            ("archive cut in its header", p.join(archive=archive_bytes[:20]), [], BAD_PACKAGE, None),
-            ("archive cut in its data", p.join(archive=archive_bytes[:32 + 4000]), [], BAD_PACKAGE, None),
-            ("archive byte flipped", p.join(archive=bytes(flipped)), [], BAD_PACKAGE, None),
-            ("one byte appended", data + b"\0", [], BAD_PACKAGE, None),
-            ("_KVR_VERIFY absent", renamed, [], BAD_PACKAGE, None),
-            ("_KVR_VERIFY 4 bytes long", patched(data, entry + 4, struct.pack("<I", 4)), [], BAD_PACKAGE, None),
-            ("_KVR_VERIFY zero", p.stamp(data, 0), [], BAD_PACKAGE, None),
-            ("certificate table beyond the file",
-             patched(data, pe + 152, struct.pack("<II", len(data) + 4096, 512)), [], BAD_PACKAGE, None),
-            ("e_lfanew outside the mapped bytes", patched(data, 0x3C, struct.pack("<I", 0x7FFFFF00)), [],
-             NOT_STARTED, None),
-            ("/e names a missing file", data, ["/e", sfxtest.win_path(self.path("missing.7z"))], BAD_PACKAGE, None),
-            ("/e names a folder", data, ["/e", sfxtest.win_path(folder)], BAD_PACKAGE, None),
-            ("/e names a file that is no archive", data, ["/e", sfxtest.win_path(not_archive)], BAD_PACKAGE, None),
-        ]
+        return damaged_cases(self.package, self.path)
 
     def run_case(self, name, package, args):
         """Runs the package: (exit code or NOT_STARTED, probe report, output)."""

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "DataTrailer.h"
 #include "FuzzText.h"
+#include "package/DataTrailer.h"
 #include "sfx/ForwardedValues.h"
 
 namespace {
 
 // The stub keeps the last value of a key.
-sfx::SetupValueMap AsMap(const std::vector<sfxpack::DataTrailerItem>& items) {
+sfx::SetupValueMap AsMap(const std::vector<package::DataTrailerItem>& items) {
     sfx::SetupValueMap values;
     for (const auto& [key, value] : items) values[key] = value;
     return values;
@@ -25,7 +25,7 @@ sfx::SetupValueMap AsMap(const std::vector<sfxpack::DataTrailerItem>& items) {
 void CheckTrailer(const std::uint8_t* data, std::size_t size) {
     sfx::SetupValueMap values;
     const riviru::HResult hr = sfx::ParseDataTrailer(data, size, values);
-    const auto found = sfxpack::FindDataTrailer(data, size);
+    const auto found = package::FindDataTrailer(data, size);
     if (!found) {
         SFX_FUZZ_EXPECT(hr == riviru::kNoMoreItems && values.empty());
         return;
@@ -39,8 +39,8 @@ void CheckTrailer(const std::uint8_t* data, std::size_t size) {
 
     // Written by sfxpack, the items read back the same unless a key or value
     // holds the bytes of the end marker, which then cuts the trailer short.
-    const std::vector<std::uint8_t> encoded = sfxpack::EncodeDataTrailer(found->items);
-    const auto again = sfxpack::FindDataTrailer(encoded.data(), encoded.size());
+    const std::vector<std::uint8_t> encoded = package::EncodeDataTrailer(found->items);
+    const auto again = package::FindDataTrailer(encoded.data(), encoded.size());
     SFX_FUZZ_EXPECT(again && again->offset == 0);
     if (again->size != encoded.size()) return;
     sfx::SetupValueMap reread;

@@ -56,7 +56,7 @@ void CheckResources(const std::uint8_t* data, std::size_t size) {
 }
 
 void CheckSize(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize) {
-    const sfxpack::SizeCheck check = sfxpack::CheckPackageSize(data, size, fileSize, kFile);
+    const sfxpack::SizeCheckReport check = sfxpack::CheckPackageSize(data, size, fileSize, kFile);
     SFX_FUZZ_EXPECT(check.Passed() ==
                     (check.expected == fileSize && (check.certificate || check.stampedSize)));
     SFX_FUZZ_EXPECT(!sfxpack::DescribeSizeCheck(check).empty());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DataTrailer.h"
+#include "package/DataTrailer.h"
 #include "sfx/ForwardedValues.h"
 
 namespace {
@@ -115,12 +115,12 @@ TEST(StubDataTrailer, MarkersAreFoundAnywhereInTheBuffer) {
 
 // The packaging tool writes trailers and reads them back as the stub must.
 TEST(StubDataTrailer, ReadsWhatThePackagingToolWrites) {
-    const std::vector<sfxpack::DataTrailerItem> items = {
+    const std::vector<package::DataTrailerItem> items = {
         {L"KVRID", L"abc"}, {L"p%ct", L"a&b=c"}, {L"empty", L""}, {L"\x263A", L"x\x00E9"}};
-    const Bytes bytes = Concat({Bytes(100, 0x5A), sfxpack::EncodeDataTrailer(items)});
+    const Bytes bytes = Concat({Bytes(100, 0x5A), package::EncodeDataTrailer(items)});
     sfx::SetupValueMap values;
     ASSERT_EQ(sfx::ParseDataTrailer(bytes.data(), bytes.size(), values), riviru::kOk);
-    const auto found = sfxpack::FindDataTrailer(bytes.data(), bytes.size());
+    const auto found = package::FindDataTrailer(bytes.data(), bytes.size());
     ASSERT_TRUE(found && found->complete);
     sfx::SetupValueMap expected(found->items.begin(), found->items.end());
     EXPECT_EQ(values, expected);

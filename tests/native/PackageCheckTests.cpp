@@ -155,6 +155,19 @@ const BadCase kBadCases[] = {
      {{Severity::Warning,
        {"([main] SetupFileName=setup.exe (the default); [LANG_en-US] SetupFileName64=x64\\setup.exe)"}}}},
 
+    // Entry names the stub refuses, each named with its problem.
+    {"entry names the stub refuses",
+     Input("[main]\n", Listing({"setup.exe", "CONIN$", "sub\\com\u00B9.txt", "a.", "ok\\", "ok\\x?y"})),
+     {{Severity::Error,
+       {"payload.7z: the archive holds 4 entries whose names the stub may not write", "0x20001004",
+        "\n  CONIN$: names a Windows device", "\n  sub\\com\u00B9.txt: names a Windows device",
+        "\n  a.: ends a name with a dot or a space", "\n  ok\\x?y: holds a control character or one of",
+        "Rename the files"}}}},
+    {"one entry name the stub refuses, beside a missing setup",
+     Input("[main]\nSetupFileName=install.exe\n", Listing({"setup.exe", "..\\up.txt"})),
+     {{Severity::Error, {"an entry whose name the stub may not write", "when it comes to it", "..\\up.txt"}},
+      {Severity::Error, {"holds no file install.exe"}}}},
+
     // Stamped values.
     {"stamped start marker",
      Stamped("KVRID", "x;!@Install@!UTF-8!y"),

@@ -325,4 +325,50 @@ TEST_F(SfxPackCliTest, FolderAndConfigurationFromStandardInputEndUpInThePackage)
     EXPECT_NE(out_.find(": OK, "), std::string::npos) << out_;
 }
 
+// Every name of the folder that the stub could not extract is named in one
+// run, each with its problem, and nothing is written.
+TEST_F(SfxPackCliTest, FolderWithNamesTheStubRefusesIsRefusedNamingEveryOne) {
+    const std::filesystem::path product = dir_ / "product";
+    std::filesystem::create_directories(product / "sub");
+    std::filesystem::create_directories(product / "dots.");
+    Write("product/setup.exe", sfxtest::ToBytes("MZ: stands in for the setup program"));
+    const char* const bad[] = {"CONIN$", "com\u00B9.txt", "a.",         "sub/CONIN$.txt",
+                               "x?y",    "dots./b.txt ",  "back\\slash"};
+    for (const char* name : bad) Write(std::string("product/") + name, sfxtest::ToBytes("x"));
+    Write("product/ok.txt", sfxtest::ToBytes("fine"));
+    Write("product/dots./fine.txt", sfxtest::ToBytes("fine"));
+    Write("product/Ok.TXT", sfxtest::ToBytes("differs in case only"));
+    ASSERT_EQ(RunWith({"build", "--stub", stub_.string(), "--config", config_.string(), "--from-dir",
+                       product.string(), "-o", output_.string()},
+                      {}),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(output_));
+    EXPECT_NE(err_.find("9 names the stub could not extract; rename them:"), std::string::npos) << err_;
+    for (const char* name : bad) {
+        const std::string shown = (product / name).u8string();
+        EXPECT_NE(err_.find("\n  " + shown + ": the name "), std::string::npos) << name << "\n" << err_;
+    }
+    EXPECT_NE(err_.find((product / "dots.").u8string() + ": the name ends a name with a dot or a space"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find((product / "ok.txt").u8string() + ": differs from " +
+                        (product / "Ok.TXT").u8string() + " only in case"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("fine.txt"), std::string::npos) << err_;
+
+    // One bad name is named on its own.
+    for (const char* name : bad) std::filesystem::remove(product / name);
+    std::filesystem::remove_all(product / "dots.");
+    std::filesystem::remove(product / "Ok.TXT");
+    Write("product/LPT9.log", sfxtest::ToBytes("x"));
+    ASSERT_EQ(RunWith({"build", "--stub", stub_.string(), "--config", config_.string(), "--from-dir",
+                       product.string(), "-o", output_.string()},
+                      {}),
+              1);
+    EXPECT_NE(err_.find((product / "LPT9.log").u8string() + ": the name names a Windows device"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(err_.find("; rename it"), std::string::npos) << err_;
+}
 }  // namespace

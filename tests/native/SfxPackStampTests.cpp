@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DataTrailer.h"
 #include "FileBytes.h"
 #include "PeResources.h"
 #include "SfxPackTestSupport.h"
+#include "package/DataTrailer.h"
 #include "sfx/ConfigBlock.h"
 
 namespace {
@@ -126,8 +126,8 @@ TEST_F(SfxPackStamp, StampedSizeIsTheFinalSizeWithAndWithoutTrailer) {
         EXPECT_EQ(GetU64(package, At(L"_KVR_VERIFY")), package.size());
         ASSERT_EQ(Run({"verify", output_.string()}), 0) << err_;
 
-        const std::size_t window = std::min(package.size(), sfxpack::kDataTrailerWindow);
-        const auto found = sfxpack::FindDataTrailer(package.data() + package.size() - window, window);
+        const std::size_t window = std::min(package.size(), package::kDataTrailerWindow);
+        const auto found = package::FindDataTrailer(package.data() + package.size() - window, window);
         if (c.data.empty()) {
             EXPECT_FALSE(found);
             continue;
@@ -136,9 +136,9 @@ TEST_F(SfxPackStamp, StampedSizeIsTheFinalSizeWithAndWithoutTrailer) {
         EXPECT_EQ(window - found->offset, found->size) << "the trailer must end the file";
         EXPECT_EQ(found->items.size(), c.data.size() / 2);
         if (c.padding) {
-            EXPECT_EQ(package.size(), sfxpack::kDataTrailerWindow);
+            EXPECT_EQ(package.size(), package::kDataTrailerWindow);
         } else {
-            EXPECT_GT(package.size(), sfxpack::kDataTrailerWindow);
+            EXPECT_GT(package.size(), package::kDataTrailerWindow);
             EXPECT_EQ(package.size(), testStub_.bytes.size() + sfx::kStartMarkerSize + 48 +
                                           sfx::kEndMarkerSize + sfxtest::MakeArchive().size() + found->size);
         }
@@ -208,7 +208,7 @@ TEST_F(SfxPackStamp, InspectShowsStampsTrailerCertificateAndCheck) {
         std::string::npos)
         << err_;
     const Bytes package = ReadAll(output_);
-    const std::size_t trailerSize = sfxpack::EncodeDataTrailer({{L"k", L"v&w"}, {L"empty", L""}}).size();
+    const std::size_t trailerSize = package::EncodeDataTrailer({{L"k", L"v&w"}, {L"empty", L""}}).size();
     ASSERT_EQ(Run({"inspect", output_.string()}), 0) << err_;
     const std::string size = std::to_string(package.size());
     for (const std::string& line : {

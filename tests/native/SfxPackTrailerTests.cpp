@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "DataTrailer.h"
 #include "SfxPackTestSupport.h"
+#include "package/DataTrailer.h"
 
 namespace {
 
-using sfxpack::DataTrailerItem;
+using package::DataTrailerItem;
 using sfxtest::Bytes;
 
 Bytes Utf16Le(const std::wstring& text) {
@@ -21,14 +21,14 @@ Bytes Utf16Le(const std::wstring& text) {
     return bytes;
 }
 
-std::optional<sfxpack::FoundDataTrailer> Find(const Bytes& bytes) {
-    return sfxpack::FindDataTrailer(bytes.data(), bytes.size());
+std::optional<package::FoundDataTrailer> Find(const Bytes& bytes) {
+    return package::FindDataTrailer(bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 TEST(DataTrailer, EscapesOnlyPercentAmpersandAndEquals) {
-    const Bytes encoded = sfxpack::EncodeDataTrailer({{L"a%b", L"c=d&e"}, {L"k=", L"\u00FC+#"}});
+    const Bytes encoded = package::EncodeDataTrailer({{L"a%b", L"c=d&e"}, {L"k=", L"\u00FC+#"}});
     EXPECT_EQ(encoded, Utf16Le(L"##DATA##a%25b=c%3Dd%26e&k%3D=\u00FC+###ENDDATA##"));
 }
 
@@ -41,7 +41,7 @@ TEST(DataTrailer, ItemsReadBackAsWrittenBehindOtherBytes) {
         {{L"hash", L"##DATA## inside"}},
     };
     for (const auto& items : cases) {
-        const Bytes encoded = sfxpack::EncodeDataTrailer(items);
+        const Bytes encoded = package::EncodeDataTrailer(items);
         for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{300}}) {
             Bytes file(prefix, 0x23);  // '#' bytes before it must not confuse the search
             file.insert(file.end(), encoded.begin(), encoded.end());

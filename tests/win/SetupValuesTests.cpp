@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "DataTrailer.h"
 #include "SetupValues.h"
 #include "StubStamper.h"
 #include "TestFileSystem.h"
+#include "package/DataTrailer.h"
 
 namespace {
 
 using Stamps = std::vector<std::pair<std::string, std::string>>;
-using Items = std::vector<sfxpack::DataTrailerItem>;
+using Items = std::vector<package::DataTrailerItem>;
 
 std::wstring TestFolder() {
     wchar_t self[MAX_PATH];
@@ -47,7 +47,7 @@ protected:
         test::RemoveTree(dir_);
         ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
         stub_ = test::ReadAll(StubPath());
-        ASSERT_GT(stub_.size(), sfx::kDataTrailerWindow) << Narrow(StubPath());
+        ASSERT_GT(stub_.size(), package::kDataTrailerWindow) << Narrow(StubPath());
     }
     void TearDown() override { test::RemoveTree(dir_); }
 
@@ -61,7 +61,7 @@ protected:
     }
 
     std::wstring Write(const std::wstring& name, test::Bytes bytes, const Items& items = {}) {
-        if (!items.empty()) bytes += ToBytes(sfxpack::EncodeDataTrailer(items));
+        if (!items.empty()) bytes += ToBytes(package::EncodeDataTrailer(items));
         const std::wstring path = dir_ + name;
         test::WriteAll(path, bytes);
         return path;
@@ -143,7 +143,7 @@ TEST_F(SetupValues, TrailerIsReadOnlyWithoutStampedResources) {
 }
 
 TEST_F(SetupValues, DataTrailerFailures) {
-    const test::Bytes filler(sfx::kDataTrailerWindow, 'x');
+    const test::Bytes filler(package::kDataTrailerWindow, 'x');
     // The markers are put together at run time, so that this program's own
     // bytes (read as a package by another test) never hold them.
     const auto trailer = [](const std::wstring& data, bool withEnd) {
@@ -179,7 +179,7 @@ TEST_F(SetupValues, DataTrailerFailures) {
 TEST_F(SetupValues, FilesThatAreNoExecutable) {
     sfx::SetupValueMap values;
     EXPECT_EQ(ReadSetupValues(dir_ + L"missing.exe", values), static_cast<riviru::HResult>(0x80070002u));
-    const std::wstring text = Write(L"text.exe", test::Bytes(sfx::kDataTrailerWindow, 'x'));
+    const std::wstring text = Write(L"text.exe", test::Bytes(package::kDataTrailerWindow, 'x'));
     EXPECT_EQ(ReadStampedResources(text, values), static_cast<riviru::HResult>(0x80070714u));
     EXPECT_EQ(ReadSetupValues(text, values), static_cast<riviru::HResult>(0x80070714u));
 }

@@ -1,7 +1,8 @@
 // The 7-Zip engine compiled into the stub, driven through its library
-// interfaces: the registry, the 7z handler with IInArchive::Extract into
-// memory, and the engine's Extract() entry point with open and extraction
-// callbacks into a folder. The archives come from Debian's 7zz at build time
+// interfaces: the registry, the stub's own call sequence (SevenZipArchive:
+// the 7z handler opened over a stream, IInArchive::Extract) into memory, and
+// the engine's Extract() entry point with open and extraction callbacks into
+// a folder. The archives come from Debian's 7zz at build time
 // (tests/win/data/make-archives.sh), with the files they must hold.
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "7zip/UI/Common/Extract.h"
 #include "TestFileSystem.h"
 #include "Windows/PropVariant.h"
+#include "engine/SevenZipArchive.h"
 #include "riviru/win/UniqueResource.h"
 #include "sfx/DecoderMethods.h"
 
@@ -286,16 +288,14 @@ struct MemoryOptions {
     UInt32 threads = 0;  // 0: the handler's default (one per processor)
 };
 
+// Runs the stub's own call sequence (SevenZipArchive) over the file.
 MemoryReport ExtractToMemory(const std::wstring& archiveName, const MemoryOptions& options = {}) {
     MemoryReport report;
-    sfx::engine::CodecRegistry codecs;
-    CMyComPtr<IInArchive> archive;
-    if (FAILED(sfx::engine::LoadCodecs(codecs)) ||
-        FAILED(sfx::engine::Create7zHandler(*codecs.get(), archive)))
-        return report;
+    sfx::engine::SevenZipArchive archive;
+    if (FAILED(archive.Create())) return report;
     if (options.threads != 0) {
         CMyComPtr<ISetProperties> setProperties;
-        archive.QueryInterface(IID_ISetProperties, &setProperties);
+        archive.Handler().QueryInterface(IID_ISetProperties, reinterpret_cast<void**>(&setProperties));
         if (!setProperties) return report;
         const wchar_t* names[] = {L"mt"};
         NWindows::NCOM::CPropVariant values[1];
@@ -307,20 +307,18 @@ MemoryReport ExtractToMemory(const std::wstring& archiveName, const MemoryOption
     CMyComPtr<IInStream> stream(file);
     if (!file->Open(DataPath(archiveName).c_str())) return report;
     CMyComPtr<IArchiveOpenCallback> openCallback(new Com<OpenCallback>(options.openPassword));
-    const UInt64 maxCheckStart = 1 << 16;
-    report.open = archive->Open(stream, &maxCheckStart, openCallback);
+    report.open = archive.Open(stream, 1 << 16, openCallback);
     if (report.open != S_OK) return report;
 
     NWindows::NCOM::CPropVariant solid, blocks;
-    archive->GetArchiveProperty(kpidSolid, &solid);
-    archive->GetArchiveProperty(kpidNumBlocks, &blocks);
+    archive.Handler().GetArchiveProperty(kpidSolid, &solid);
+    archive.Handler().GetArchiveProperty(kpidNumBlocks, &blocks);
     report.solid = solid.vt == VT_BOOL && solid.boolVal != VARIANT_FALSE;
     report.blocks = blocks.vt == VT_UI4 ? blocks.ulVal : 0;
 
     CMyComPtr<IArchiveExtractCallback> callback(
-        new Com<MemoryExtractCallback>(archive, options.password, report));
-    report.extract = archive->Extract(nullptr, static_cast<UInt32>(-1), 0, callback);
-    archive->Close();
+        new Com<MemoryExtractCallback>(&archive.Handler(), options.password, report));
+    report.extract = archive.ExtractAll(callback);
     return report;
 }
 

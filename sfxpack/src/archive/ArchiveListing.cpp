@@ -85,15 +85,25 @@ std::string Utf8(const wchar_t* text) {
     return text == nullptr ? std::string() : riviru::EncodeUtf8(std::wstring(text));
 }
 
+// The entry's path as the stub's engine gives it: its Windows build turns
+// the stored '/' into '\\' and a stored '\\' (part of a name made on another
+// system) into U+F05C (its WCHAR_IN_FILE_NAME_BACKSLASH_REPLACEMENT), so that
+// the name stays one name. The engine built here gives the names as stored.
 std::string ItemPath(IInArchive* archive, UInt32 index) {
     NWindows::NCOM::CPropVariant prop;
     if (archive->GetProperty(index, kpidPath, &prop) != S_OK || prop.vt != VT_BSTR)
         return "(entry " + std::to_string(index) + ")";
-    std::string path = Utf8(prop.bstrVal);
-    for (char& c : path) {
-        if (c == '/') c = '\\';
+    std::wstring path = prop.bstrVal != nullptr ? std::wstring(prop.bstrVal) : std::wstring();
+#if WCHAR_PATH_SEPARATOR == L'/'
+    for (wchar_t& c : path) {
+        if (c == L'\\') {
+            c = static_cast<wchar_t>(0xF05C);
+        } else if (c == L'/') {
+            c = L'\\';
+        }
     }
-    return path;
+#endif
+    return riviru::EncodeUtf8(path);
 }
 
 bool BoolProperty(IInArchive* archive, UInt32 index, PROPID id) {

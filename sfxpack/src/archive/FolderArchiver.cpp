@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "PackError.h"
 #include "archive/FileStreams.h"
 #include "archive/PackProgress.h"
+#include "package/EntryPath.h"
 #include "riviru/text/Utf.h"
 
 namespace sfxpack {
@@ -61,39 +61,34 @@ std::string Display(const fs::path& path) {
     return path.u8string();
 }
 
-// Why Windows cannot create a file or folder of this name, or nothing.
-std::optional<std::string> WindowsNameProblem(const std::wstring& name) {
-    for (const wchar_t c : name) {
-        if (c < 0x20) return "holds a control character";
-        if (std::wcschr(L"<>:\"|?*\\", c) != nullptr) {
-            return std::string("holds '") + static_cast<char>(c) + "', which Windows does not allow in names";
-        }
-    }
-    if (name.back() == L' ' || name.back() == L'.')
-        return "ends with a space or a dot, which Windows removes";
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-    for (wchar_t& c : stem) c = static_cast<wchar_t>(std::towupper(c));
-    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL"};
-    bool device = std::find_if(std::begin(kDevices), std::end(kDevices),
-                               [&](const wchar_t* d) { return stem == d; }) != std::end(kDevices);
-    if (stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-        stem[3] >= L'1' && stem[3] <= L'9') {
-        device = true;
-    }
-    if (device) return "is the name of a Windows device";
-    return std::nullopt;
-}
-
 std::wstring FoldCase(const std::wstring& text) {
     std::wstring folded = text;
     for (wchar_t& c : folded) c = static_cast<wchar_t>(std::towlower(c));
     return folded;
 }
 
+// A name of the folder that cannot become an entry the stub extracts.
+struct NameProblem {
+    fs::path path;
+    std::string problem;
+};
+
+// Why the stub could not extract a file or folder of this name, or nothing.
+// The name is one part of an entry path: a backslash in it (a name made on
+// another system) would split it.
+std::optional<std::string> EntryNameProblem(const std::wstring& name) {
+    if (name.find(L'\\') != std::wstring::npos)
+        return "holds '\\', which Windows takes for a folder separator";
+    const package::EntryPathProblem problem = package::FindEntryPathProblem(name);
+    if (problem == package::EntryPathProblem::None) return std::nullopt;
+    return package::DescribeEntryPathProblem(problem);
+}
+
 // Walks dir depth first in name order, so that the same folder always lists
-// the same way.
-void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vector<FolderItem>& items) {
+// the same way. Names that cannot become entries are gathered in problems,
+// all of them, and the walk goes on below them.
+void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vector<FolderItem>& items,
+                  std::vector<NameProblem>& problems) {
     std::error_code ec;
     std::vector<fs::path> children;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -106,24 +101,22 @@ void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vecto
 
     std::map<std::wstring, fs::path> seen;  // folded name -> first path
     for (const fs::path& child : children) {
-        const auto name = riviru::DecodeUtf8(child.filename().u8string());
-        if (!name) {
-            throw PackError(child, "the name is not valid UTF-8; rename it (Windows names are Unicode)");
+        const auto decoded = riviru::DecodeUtf8(child.filename().u8string());
+        if (!decoded) {
+            problems.push_back({child, "the name is not valid UTF-8 (Windows names are Unicode)"});
+        } else if (const auto problem = EntryNameProblem(*decoded)) {
+            problems.push_back({child, "the name " + *problem});
+        } else if (const auto [earlier, fresh] = seen.emplace(FoldCase(*decoded), child); !fresh) {
+            problems.push_back({child, "differs from " + Display(earlier->second) +
+                                           " only in case, and Windows would put both in one file"});
         }
-        if (const auto problem = WindowsNameProblem(*name)) {
-            throw PackError(child, "the name " + *problem + "; rename it");
-        }
-        const auto [earlier, fresh] = seen.emplace(FoldCase(*name), child);
-        if (!fresh) {
-            throw PackError(child, "differs from " + Display(earlier->second) +
-                                       " only in case, and Windows would put both in one file; rename one");
-        }
+        const std::wstring name = decoded ? *decoded : riviru::WidenBytes(child.filename().u8string());
         const fs::file_status linkStatus = fs::symlink_status(child, ec);
         const fs::file_status status = fs::status(child, ec);
         if (ec || !fs::exists(status)) throw PackError(child, "is a link to nothing; remove it or fix it");
         FolderItem item;
         item.source = child;
-        item.name = prefix + *name;
+        item.name = prefix + name;
         item.modified = ModificationTime(child);
         if (fs::is_directory(status)) {
             if (fs::is_symlink(linkStatus)) {
@@ -132,7 +125,7 @@ void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vecto
             }
             item.isFolder = true;
             items.push_back(item);
-            CollectItems(child, item.name + L"/", items);
+            CollectItems(child, item.name + L"/", items, problems);
         } else if (fs::is_regular_file(status)) {
             item.size = fs::file_size(child, ec);
             if (ec) throw PackError(child, "cannot read its size: " + ec.message());
@@ -141,6 +134,17 @@ void CollectItems(const fs::path& folder, const std::wstring& prefix, std::vecto
             throw PackError(child, "is neither a file nor a folder (a device, pipe or socket); remove it");
         }
     }
+}
+
+// One problem names its file; several are listed under the folder, one a line.
+void RefuseNames(const fs::path& dir, const std::vector<NameProblem>& problems) {
+    if (problems.empty()) return;
+    if (problems.size() == 1)
+        throw PackError(problems.front().path, problems.front().problem + "; rename it");
+    std::string text = std::to_string(problems.size()) + " names the stub could not extract; rename them:";
+    for (const NameProblem& problem : problems)
+        text += "\n  " + Display(problem.path) + ": " + problem.problem;
+    throw PackError(dir, text);
 }
 
 std::wstring SizeText(std::uint64_t bytes) {
@@ -344,7 +348,9 @@ ArchiveSummary WriteFolderArchive(const fs::path& dir, const fs::path& archive, 
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw PackError(dir, "is not a folder");
     std::vector<FolderItem> items;
-    CollectItems(dir, L"", items);
+    std::vector<NameProblem> problems;
+    CollectItems(dir, L"", items, problems);
+    RefuseNames(dir, problems);
     ArchiveSummary summary;
     for (const FolderItem& item : items) {
         if (item.isFolder) {

@@ -19,9 +19,11 @@ struct ArchiveSummary {
 // Every file and folder below dir (dir itself is not an entry) goes into a
 // new archive at archive, which is replaced if it exists: folders and empty
 // files included, names relative to dir in a stable order, links to files
-// packed as the files they name. Names that Windows cannot create (reserved
-// names, characters it forbids, two names differing only in case) are
-// refused before anything is written. PackError naming the file at fault.
+// packed as the files they name. Names the stub could not extract (those
+// package::FindEntryPathProblem finds a problem in, names holding a
+// backslash, two names differing only in case, names that are not UTF-8)
+// are refused before anything is written, every one of the folder in one
+// PackError. PackError naming the file at fault.
 ArchiveSummary WriteFolderArchive(const std::filesystem::path& dir, const std::filesystem::path& archive,
                                   const PackOptions& options, PackProgress* progress);
 

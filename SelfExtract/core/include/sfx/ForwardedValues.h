@@ -17,9 +17,6 @@ namespace sfx {
 // UTF-16 code units on every platform.
 using SetupValueMap = std::map<std::wstring, std::wstring>;
 
-// The bytes of the file's end that are searched for the data trailer.
-inline constexpr std::size_t kDataTrailerWindow = 65536;
-
 // The names of the RCDATA resources whose values are forwarded.
 bool IsStampedResourceName(std::wstring_view name) noexcept;
 
@@ -28,19 +25,11 @@ bool IsStampedResourceName(std::wstring_view name) noexcept;
 // which is then not forwarded.
 std::wstring StampedResourceValue(const std::uint8_t* data, std::size_t size);
 
-// Decodes the escapes of one data-trailer key or value: "%" and the two
-// characters after it become one code unit made of their leading hex digits
-// (0 when the first is none). false for a "%" followed by fewer than two
-// characters.
-bool DecodeTrailerEscapes(std::wstring_view text, std::wstring& decoded);
-
-// Parses the UTF-16LE data trailer in data: the first "##DATA##", the first
-// "##ENDDATA##" after it, items split at "&", key and value at the first "="
-// (no "=": the whole item is the key and the value is empty), "%" and two
-// characters decoded to one code unit made of their leading hex digits.
-// values is cleared first. kNoMoreItems without a start marker; kInvalidData
-// without an end marker, or for a "%" followed by fewer than two characters
-// (the entries parsed before it stay).
+// The values of the UTF-16LE data trailer in data, as package::FindDataTrailer
+// reads it (package/DataTrailer.h), a later item's value replacing an earlier
+// one of the same key. values is cleared first. kNoMoreItems without a start
+// marker; kInvalidData without an end marker, or for a "%" followed by fewer
+// than two characters (the entries parsed before it stay).
 riviru::HResult ParseDataTrailer(const std::uint8_t* data, std::size_t size, SetupValueMap& values);
 
 // The 16 letters and digits after the last "--ph" of the executable's base
