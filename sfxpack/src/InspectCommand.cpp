@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ByteOrder.h"
 #include "DataTrailer.h"
 #include "DigestCheck.h"
 #include "FileBytes.h"
@@ -17,6 +16,7 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "package/ByteOrder.h"
 #include "pe/StubIdentity.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ConfigBlock.h"
@@ -68,7 +68,7 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     } else {
         out << "offset " << size->offset << ", size " << size->size;
         if (size->size == kPackageSizeResourceSize) {
-            out << ", value " << ReadU64(head.data() + size->offset) << '\n';
+            out << ", value " << package::ReadU64(head.data() + size->offset) << '\n';
         } else {
             out << " (the stub reads only 8)\n";
         }

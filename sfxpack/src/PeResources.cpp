@@ -4,12 +4,15 @@
 #include <optional>
 #include <utility>
 
-#include "ByteOrder.h"
 #include "PackError.h"
 #include "PeImage.h"
+#include "package/ByteOrder.h"
 #include "riviru/text/Utf.h"
 
 namespace sfxpack {
+
+using package::ReadU16;
+using package::ReadU32;
 
 namespace {
 

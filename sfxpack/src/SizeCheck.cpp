@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "ByteOrder.h"
 #include "FileBytes.h"
 #include "PackError.h"
 #include "PeResources.h"
 #include "StubStamper.h"
+#include "package/ByteOrder.h"
 
 namespace sfxpack {
 
@@ -32,7 +32,7 @@ void ReadStampedSize(const std::uint8_t* head, std::size_t headSize, const std::
         } else if (resource->size != kPackageSizeResourceSize) {
             check.stampProblem = "_KVR_VERIFY has " + std::to_string(resource->size) + " bytes, not 8";
         } else {
-            check.stampedSize = ReadU64(head + resource->offset);
+            check.stampedSize = package::ReadU64(head + resource->offset);
         }
     } catch (const PackError& e) {
         check.stampProblem = e.what();
@@ -52,16 +52,18 @@ SizeCheck CheckPackageSize(const std::uint8_t* head, std::size_t headSize, std::
         check.problem = kNotExe;
         return check;
     }
-    const std::uint32_t pe = mapped >= kHeaderOffsetField + 4 ? ReadU32(head + kHeaderOffsetField) : mapped;
+    const std::uint32_t pe =
+        mapped >= kHeaderOffsetField + 4 ? package::ReadU32(head + kHeaderOffsetField) : mapped;
     // The certificate directory must lie in the mapped bytes as well.
     if (pe > mapped || mapped - pe < kCertificateSizeField + 4 || head[pe] != 'P' || head[pe + 1] != 'E' ||
         head[pe + 2] != 0 || head[pe + 3] != 0) {
         check.problem = kBadPeSignature;
         return check;
     }
-    const std::uint32_t certificateOffset = ReadU32(head + pe + kCertificateOffsetField);
+    const std::uint32_t certificateOffset = package::ReadU32(head + pe + kCertificateOffsetField);
     if (certificateOffset != 0) {
-        check.certificate = CertificateTable{certificateOffset, ReadU32(head + pe + kCertificateSizeField)};
+        check.certificate =
+            CertificateTable{certificateOffset, package::ReadU32(head + pe + kCertificateSizeField)};
         // A 32-bit sum, as the stub computes it.
         check.expected = static_cast<std::uint32_t>(certificateOffset + check.certificate->size);
     } else {

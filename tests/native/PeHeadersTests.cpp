@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sfx/PeHeaders.h"
+#include "package/PeHeaders.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ TEST(PeHeaders, HeadersMustLieWithinTheBytes) {
         {"no MZ", std::vector<std::uint8_t>(0x400, 0), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sfx::PeHeadersInside(c.bytes.data(), c.bytes.size()), c.inside) << c.name;
-    EXPECT_FALSE(sfx::PeHeadersInside(nullptr, 0));
+        EXPECT_EQ(package::PeHeadersInside(c.bytes.data(), c.bytes.size()), c.inside) << c.name;
+    EXPECT_FALSE(package::PeHeadersInside(nullptr, 0));
     std::vector<std::uint8_t> badSignature = Image(0x1F0, 0x80, 3, 224);
     badSignature[0x80] = 'X';
-    EXPECT_FALSE(sfx::PeHeadersInside(badSignature.data(), badSignature.size()));
+    EXPECT_FALSE(package::PeHeadersInside(badSignature.data(), badSignature.size()));
 }

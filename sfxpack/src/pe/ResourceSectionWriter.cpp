@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "ByteOrder.h"
 #include "PackError.h"
 #include "PeImage.h"
+#include "package/ByteOrder.h"
 #include "pe/PeChecksum.h"
 
 namespace sfxpack {
+
+using package::ReadU32;
 
 namespace {
 

@@ -6,11 +6,14 @@
 #include <map>
 #include <utility>
 
-#include "ByteOrder.h"
 #include "PackError.h"
 #include "PeImage.h"
+#include "package/ByteOrder.h"
 
 namespace sfxpack {
+
+using package::ReadU16;
+using package::ReadU32;
 
 namespace {
 
