@@ -15,6 +15,12 @@ namespace {
 
 namespace pe = package::pe;
 
+constexpr std::uint32_t kFileAlignmentLimit = 0x10000;
+
+bool IsPowerOfTwo(std::uint32_t value) {
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
 std::uint64_t Align(std::uint64_t value, std::uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
@@ -65,6 +71,12 @@ ImageLayout ReadLayout(const std::vector<std::uint8_t>& bytes, const std::filesy
     layout.fileAlignment = layout.headers.OptionalField(pe::kFileAlignmentField).value_or(0);
     if (layout.sectionAlignment == 0 || layout.fileAlignment == 0)
         throw PackError(file, "has a section or file alignment of 0");
+    // The loader takes powers of two only, and a file alignment of at most
+    // 64 KiB, which also bounds the padding written after the resources.
+    if (!IsPowerOfTwo(layout.sectionAlignment) || !IsPowerOfTwo(layout.fileAlignment) ||
+        layout.fileAlignment > kFileAlignmentLimit) {
+        throw PackError(file, "has a section or file alignment that the loader refuses");
+    }
 
     const auto& sections = layout.image.Sections();
     const std::uint32_t resourceRva = layout.image.DataDirectory(pe::kResourceDirectory).rva;

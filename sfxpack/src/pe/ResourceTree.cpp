@@ -144,6 +144,9 @@ void PlaceNamesAndData(SectionPlaces& places) {
         places.blobAt[blob] = places.end;
         places.end += blob->bytes.size();
     }
+    // An empty blob last would begin where the section's bytes end, and so
+    // lie in no section: a byte of padding keeps its address inside.
+    if (!places.blobs.empty() && places.blobs.back()->bytes.empty()) ++places.end;
 }
 
 void WriteName(const std::u16string& name, std::size_t at, std::vector<std::uint8_t>& out) {

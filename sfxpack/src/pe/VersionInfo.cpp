@@ -42,9 +42,12 @@ std::optional<VersionBlock> ReadBlock(const std::vector<std::uint8_t>& bytes, st
     at = Align4(at);
     const std::size_t valueBytes =
         std::min(block.type == 1 ? valueLength * 2 : valueLength, end - std::min(end, at));
+    // Text cut by the block's end keeps whole UTF-16 units only: a half unit
+    // would be written back with a value length that no longer covers it.
+    const std::size_t kept = block.type == 1 ? valueBytes & ~std::size_t{1} : valueBytes;
     if (at < end)
         block.value.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(at + valueBytes));
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + kept));
     at = Align4(at + valueBytes);
     while (at < end) {
         auto child = ReadBlock(bytes, at, end, depth + 1);
