@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
+#include "package/PeHeaders.h"
 #include "package/ReadLimits.h"
-#include "sfx/PeHeaders.h"
 
 namespace {
 
@@ -18,11 +18,13 @@ riviru::HResult MapExecutable(const PackageFile& file, PackageView& image) {
     if (const riviru::HResult hr = file.Map(package::kResourceReadLimit, image); hr != riviru::kOk) return hr;
     const std::uint8_t* begin = image.Data();
     const std::size_t mappedSize = image.Size();
+    package::PeHeaders headers;
+    const package::PeHeaderFault fault = package::PeHeaders::Locate(begin, mappedSize, headers);
     // Not an executable: no resources to look for.
-    if (mappedSize < 2 || begin[0] != 'M' || begin[1] != 'Z') return riviru::kResourceDataNotFound;
+    if (fault == package::PeHeaderFault::NoMzSignature) return riviru::kResourceDataNotFound;
     // The resource functions follow the header offsets of the file: they
     // must not lead past the mapped bytes.
-    if (!sfx::PeHeadersInside(begin, mappedSize)) return riviru::kInvalidData;
+    if (fault != package::PeHeaderFault::None) return riviru::kInvalidData;
     return riviru::kOk;
 }
 

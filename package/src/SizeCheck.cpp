@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "package/ByteOrder.h"
+#include "package/PeLayout.h"
 #include "package/ReadLimits.h"
-#include "sfx/PeLayout.h"
 
 namespace package {
 
 namespace {
-
-namespace pe = sfx::pe;
 
 // The stub's own texts for a refused file.
 constexpr char kNotAnExe[] = "File does not have EXE format.";
@@ -26,7 +25,7 @@ constexpr std::uint64_t kCertificateEntryEnd = kCertificateEntry + 8;
 
 std::optional<std::uint64_t> StampedSizeValue(const std::uint8_t* data, std::size_t size) noexcept {
     if (data == nullptr || size != kPackageSizeResourceSize) return std::nullopt;
-    return pe::ReadLittleEndian(data, kPackageSizeResourceSize);
+    return ReadU64(data);
 }
 
 SizeCheck CheckPackageSize(const std::uint8_t* headers, std::size_t size, std::uint64_t fileSize,
@@ -41,21 +40,18 @@ SizeCheck CheckPackageSize(const std::uint8_t* headers, std::size_t size, std::u
     // Every header read stays inside the mapped bytes: an offset that points
     // outside them (or headers cut short) is no valid PE header. 64-bit sums,
     // which no offset from the file can wrap.
-    const std::uint64_t at = mapped >= pe::kHeaderOffsetPosition + 4
-                                 ? pe::ReadLittleEndian(headers + pe::kHeaderOffsetPosition, 4)
-                                 : mapped;
+    const std::uint64_t at =
+        mapped >= pe::kHeaderOffsetPosition + 4 ? ReadU32(headers + pe::kHeaderOffsetPosition) : mapped;
     if (at + kCertificateEntryEnd > mapped || std::memcmp(headers + at, "PE\0\0", 4) != 0) {
         check.verdict = SizeVerdict::InvalidPeSignature;
         return check;
     }
-    const auto certificateOffset =
-        static_cast<std::uint32_t>(pe::ReadLittleEndian(headers + at + kCertificateEntry, 4));
+    const auto certificateOffset = ReadU32(headers + at + kCertificateEntry);
     if (certificateOffset != 0) {
         // A signed package ends with its certificate table; the sum is taken
         // in 32 bits, as the stub always has.
-        check.certificate = CertificateTable{
-            certificateOffset,
-            static_cast<std::uint32_t>(pe::ReadLittleEndian(headers + at + kCertificateEntry + 4, 4))};
+        check.certificate =
+            CertificateTable{certificateOffset, ReadU32(headers + at + kCertificateEntry + 4)};
         check.expected = static_cast<std::uint32_t>(certificateOffset + check.certificate->size);
     } else {
         if (stampedSize) check.stampedSize = stampedSize();

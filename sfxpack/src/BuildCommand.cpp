@@ -23,6 +23,7 @@
 #include "archive/FileStreams.h"
 #include "archive/FolderArchiver.h"
 #include "archive/PackProgress.h"
+#include "package/ByteOrder.h"
 #include "package/DataTrailer.h"
 #include "pe/PeChecksum.h"
 #include "riviru/text/Utf.h"
@@ -289,8 +290,7 @@ void StampPackageChecksum(PackageWriter& writer) {
         const auto bytes = writer.ReadBack(offset, kChunk);
         checksum.Add(bytes.data(), bytes.size());
     }
-    const std::uint32_t value = checksum.Finish();
-    for (std::size_t i = 0; i < 4; ++i) stub[field + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    package::WriteU32(stub.data() + field, checksum.Finish());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ByteOrder.h"
 #include "DigestCheck.h"
 #include "FileBytes.h"
 #include "PackError.h"
@@ -16,6 +15,7 @@
 #include "PeResources.h"
 #include "SizeCheck.h"
 #include "StubStamper.h"
+#include "package/ByteOrder.h"
 #include "package/DataTrailer.h"
 #include "package/ReadLimits.h"
 #include "pe/StubIdentity.h"
@@ -70,7 +70,7 @@ void PrintResources(const std::vector<std::uint8_t>& head, const std::filesystem
     } else {
         out << "offset " << size->offset << ", size " << size->size;
         if (size->size == kPackageSizeResourceSize) {
-            out << ", value " << ReadU64(head.data() + size->offset) << '\n';
+            out << ", value " << package::ReadU64(head.data() + size->offset) << '\n';
         } else {
             out << " (the stub reads only 8)\n";
         }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
-
-#include "ByteOrder.h"
 
 namespace sfxpack {
 
 namespace {
+
+using package::PeHeaderFault;
+using package::PeHeaders;
 
 std::string Hex(std::uint32_t value) {
     char text[16];
@@ -16,71 +18,50 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
+// Why the headers are no PE32 headers, in the order the checks run; empty
+// when they are.
+std::string HeaderProblem(PeHeaderFault fault, const PeHeaders& headers) {
+    switch (fault) {
+        case PeHeaderFault::NoMzSignature:
+            return "no \"MZ\" signature at its start";
+        case PeHeaderFault::NoHeaderOffset:
+            return "too short to hold the PE header offset at 0x3C";
+        case PeHeaderFault::HeaderOffsetOutside:
+            return "the PE header offset " + Hex(headers.PeOffset()) + " lies outside the file";
+        case PeHeaderFault::NoPeSignature:
+            return "no \"PE\\0\\0\" signature at " + Hex(headers.PeOffset());
+        default:
+            break;
+    }
+    const std::optional<std::uint16_t> magic = headers.Magic();
+    if (!magic) return "the file ends before the optional header";
+    if (*magic == package::pe::kPe32PlusMagic) return "a 64-bit (PE32+) executable; the stub must be 32-bit";
+    if (*magic != package::pe::kPe32Magic)
+        return "optional header magic " + Hex(*magic) + " is not PE32 (0x10B)";
+    if (fault == PeHeaderFault::SectionTableOutside) {
+        return "the section table (" + std::to_string(headers.SectionCount()) + " sections at " +
+               Hex(static_cast<std::uint32_t>(headers.SectionTableOffset())) + ") lies outside the file";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<PeImage> PeImage::Parse(const std::uint8_t* data, std::size_t size, std::string& problem) {
-    constexpr std::size_t kHeaderOffsetField = 0x3C;
-    constexpr std::size_t kFileHeaderSize = 20;
-    constexpr std::size_t kDirectoryCountField = 92;  // NumberOfRvaAndSizes, in the optional header
-    constexpr std::size_t kDirectoriesField = 96;
-    constexpr std::size_t kSectionHeaderSize = 40;
-    if (size < 2 || data[0] != 'M' || data[1] != 'Z') {
-        problem = "no \"MZ\" signature at its start";
+    PeHeaders headers;
+    const PeHeaderFault fault = PeHeaders::Locate(data, size, headers);
+    if (std::string reason = HeaderProblem(fault, headers); !reason.empty()) {
+        problem = std::move(reason);
         return std::nullopt;
     }
-    if (size < kHeaderOffsetField + 4) {
-        problem = "too short to hold the PE header offset at 0x3C";
-        return std::nullopt;
-    }
-    const std::uint32_t peOffset = ReadU32(data + kHeaderOffsetField);
-    if (peOffset > size || size - peOffset < 4) {
-        problem = "the PE header offset " + Hex(peOffset) + " lies outside the file";
-        return std::nullopt;
-    }
-    const std::uint8_t* pe = data + peOffset;
-    if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) {
-        problem = "no \"PE\\0\\0\" signature at " + Hex(peOffset);
-        return std::nullopt;
-    }
-    if (size - peOffset < 4 + kFileHeaderSize + 2) {
-        problem = "the file ends before the optional header";
-        return std::nullopt;
-    }
-    const std::uint16_t sectionCount = ReadU16(pe + 6);
-    const std::uint16_t optionalHeaderSize = ReadU16(pe + 20);
-    const std::uint16_t magic = ReadU16(pe + 4 + kFileHeaderSize);
-    if (magic != kPe32Magic) {
-        problem = magic == 0x20B ? "a 64-bit (PE32+) executable; the stub must be 32-bit"
-                                 : "optional header magic " + Hex(magic) + " is not PE32 (0x10B)";
-        return std::nullopt;
-    }
-    const std::uint64_t optionalOffset = std::uint64_t{peOffset} + 4 + kFileHeaderSize;
-    const std::uint64_t sectionTable = optionalOffset + optionalHeaderSize;
-    if (sectionTable + std::uint64_t{sectionCount} * kSectionHeaderSize > size) {
-        problem = "the section table (" + std::to_string(sectionCount) + " sections at " +
-                  Hex(static_cast<std::uint32_t>(sectionTable)) + ") lies outside the file";
-        return std::nullopt;
-    }
-
     // Only the directories that both the count field and the optional
-    // header's size admit; the section table check above keeps them in the data.
-    std::vector<PeDataDirectory> directories;
-    if (optionalHeaderSize >= kDirectoriesField) {
-        const std::uint8_t* optional = data + optionalOffset;
-        const std::size_t room = (optionalHeaderSize - kDirectoriesField) / 8;
-        const std::size_t count = std::min<std::size_t>(ReadU32(optional + kDirectoryCountField), room);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* entry = optional + kDirectoriesField + 8 * i;
-            directories.push_back({ReadU32(entry), ReadU32(entry + 4)});
-        }
-    }
-    std::vector<PeSection> sections;
-    for (std::size_t i = 0; i < sectionCount; ++i) {
-        const std::uint8_t* header = data + sectionTable + i * kSectionHeaderSize;
-        sections.push_back(
-            {ReadU32(header + 12), ReadU32(header + 8), ReadU32(header + 16), ReadU32(header + 20)});
-    }
-    return PeImage(peOffset, optionalHeaderSize, std::move(directories), std::move(sections));
+    // header's size admit.
+    std::vector<PeDataDirectory> directories(headers.DirectoryCount());
+    for (std::size_t i = 0; i < directories.size(); ++i) directories[i] = headers.Directory(i);
+    std::vector<PeSection> sections(headers.SectionCount());
+    for (std::size_t i = 0; i < sections.size(); ++i) sections[i] = headers.Section(i);
+    return PeImage(headers.PeOffset(), headers.OptionalHeaderSize(), std::move(directories),
+                   std::move(sections));
 }
 
 PeDataDirectory PeImage::DataDirectory(std::size_t index) const noexcept {

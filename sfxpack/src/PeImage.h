@@ -1,6 +1,7 @@
 // The headers of a 32-bit PE executable held in memory: where they are and
-// what they say, for the checks and edits sfxpack makes on a stub.
-// Holds: PeDataDirectory, PeSection, PeImage.
+// what they say, for the checks and edits sfxpack makes on a stub. Read
+// through package::PeHeaders; this adds the PE32 check and the reasons that
+// sfxpack reports.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,25 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "package/PeHeaders.h"
+
 namespace sfxpack {
 
-struct PeDataDirectory {
-    std::uint32_t rva = 0;  // a file offset for the certificate table
-    std::uint32_t size = 0;
-};
-
-struct PeSection {
-    std::uint32_t virtualAddress = 0;
-    std::uint32_t virtualSize = 0;
-    std::uint32_t rawSize = 0;    // SizeOfRawData: the bytes the file holds
-    std::uint32_t rawOffset = 0;  // PointerToRawData
-};
+using package::PeDataDirectory;
+using package::PeSection;
 
 class PeImage {
 public:
-    static constexpr std::uint16_t kPe32Magic = 0x10B;
-    static constexpr std::size_t kResourceDirectory = 2;     // IMAGE_DIRECTORY_ENTRY_RESOURCE
-    static constexpr std::size_t kCertificateDirectory = 4;  // IMAGE_DIRECTORY_ENTRY_SECURITY
+    static constexpr std::uint16_t kPe32Magic = package::pe::kPe32Magic;
+    static constexpr std::size_t kResourceDirectory = package::pe::kResourceDirectory;
+    static constexpr std::size_t kCertificateDirectory = package::pe::kCertificateDirectory;
 
     // nullopt, with the reason in problem, when data is not a PE32 image:
     // no "MZ", a header offset (at 0x3C) outside the data, no "PE\0\0", an
@@ -36,7 +30,9 @@ public:
     static std::optional<PeImage> Parse(const std::uint8_t* data, std::size_t size, std::string& problem);
 
     std::uint32_t PeHeaderOffset() const noexcept { return peOffset_; }  // of "PE\0\0"
-    std::uint32_t OptionalHeaderOffset() const noexcept { return peOffset_ + 24; }
+    std::uint32_t OptionalHeaderOffset() const noexcept {
+        return peOffset_ + static_cast<std::uint32_t>(package::pe::kSignatureAndFileHeader);
+    }
     std::uint16_t OptionalHeaderSize() const noexcept { return optionalHeaderSize_; }
     std::uint16_t SectionCount() const noexcept { return static_cast<std::uint16_t>(sections_.size()); }
     const std::vector<PeSection>& Sections() const noexcept { return sections_; }

@@ -4,24 +4,19 @@
 #include <optional>
 #include <utility>
 
-#include "ByteOrder.h"
 #include "PackError.h"
 #include "PeImage.h"
+#include "package/FormatError.h"
+#include "package/ResourceDirectoryReader.h"
 #include "riviru/text/Utf.h"
 
 namespace sfxpack {
 
 namespace {
 
-constexpr std::uint32_t kHighBit = 0x80000000u;
-constexpr std::size_t kDirectoryHeaderSize = 16;  // IMAGE_RESOURCE_DIRECTORY
-constexpr std::size_t kEntrySize = 8;             // IMAGE_RESOURCE_DIRECTORY_ENTRY
-constexpr std::size_t kDataEntrySize = 16;        // IMAGE_RESOURCE_DATA_ENTRY
-
-struct DirectoryEntry {
-    std::uint32_t name;    // an ID, or with the high bit the offset of a name string
-    std::uint32_t target;  // with the high bit a subdirectory, else a data entry
-};
+using package::FormatError;
+using package::ResourceDirectoryReader;
+using package::ResourceTableEntry;
 
 std::string Hex(std::uint64_t value) {
     char text[24];
@@ -29,62 +24,38 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
-// The resource directory tree: every offset in it counts from its root and
-// must stay within the bytes of the section that holds the root.
-class DirectoryTree {
-public:
-    DirectoryTree(const std::uint8_t* root, std::uint64_t size, const std::filesystem::path& file)
-        : root_(root), size_(size), file_(file) {}
-
-    std::vector<DirectoryEntry> Entries(std::uint32_t offset, const char* what) const {
-        Require(offset, kDirectoryHeaderSize, what);
-        const std::uint8_t* header = root_ + offset;
-        const std::size_t count = std::size_t{ReadU16(header + 12)} + ReadU16(header + 14);
-        Require(offset + std::uint64_t{kDirectoryHeaderSize}, count * kEntrySize, what);
-        std::vector<DirectoryEntry> entries(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* entry = header + kDirectoryHeaderSize + i * kEntrySize;
-            entries[i] = {ReadU32(entry), ReadU32(entry + 4)};
-        }
-        return entries;
+// The offset of the RCDATA type's table, or nullopt when the root has no
+// RCDATA entry.
+std::optional<std::uint32_t> RcDataTable(ResourceDirectoryReader& directory) {
+    for (const ResourceTableEntry& type : directory.Table(0, "the root directory").entries) {
+        if (type.IsNamed() || type.name != PeResources::kRcDataType) continue;
+        if (!type.IsDirectory()) throw FormatError("the RCDATA entry is no directory");
+        return type.TargetOffset();
     }
+    return std::nullopt;
+}
 
-    std::wstring Name(std::uint32_t offset) const {
-        Require(offset, 2, "a resource name");
-        const std::size_t length = ReadU16(root_ + offset);
-        Require(offset + std::uint64_t{2}, length * 2, "a resource name");
-        std::wstring name(length, L'\0');
-        for (std::size_t i = 0; i < length; ++i)
-            name[i] = static_cast<wchar_t>(ReadU16(root_ + offset + 2 + 2 * i));
-        return name;
+// The resource named by entry: its first language's data, where it lies in
+// the file.
+PeResource NamedResource(ResourceDirectoryReader& directory, const ResourceTableEntry& named,
+                         const PeImage& image, std::size_t fileSize) {
+    const std::u16string name = directory.Name(named.NameOffset(), "a resource name");
+    PeResource resource;
+    resource.name.assign(name.begin(), name.end());
+    const std::string what = "resource " + riviru::EncodeUtf8(resource.name);
+    if (!named.IsDirectory()) throw FormatError(what + " has no language directory");
+    const auto languages = directory.Table(named.TargetOffset(), what + "'s language directory").entries;
+    if (languages.empty()) throw FormatError(what + " has no language entry");
+    if (languages.front().IsDirectory()) throw FormatError(what + "'s language entry is no data entry");
+    const auto data = directory.DataEntry(languages.front().target, what + "'s data entry");
+    const auto offset = image.FileOffsetOf(data.rva, data.size, fileSize);
+    if (!offset) {
+        throw FormatError(what + "'s " + std::to_string(data.size) + " bytes at RVA " + Hex(data.rva) +
+                          " lie outside the sections' bytes in the file");
     }
-
-    // RVA and size of the data.
-    std::pair<std::uint32_t, std::uint32_t> DataEntry(std::uint32_t offset, const std::string& what) const {
-        Require(offset, kDataEntrySize, what.c_str());
-        return {ReadU32(root_ + offset), ReadU32(root_ + offset + 4)};
-    }
-
-    [[noreturn]] void Damaged(const std::string& problem) const {
-        throw PackError(file_, "damaged resource directory: " + problem);
-    }
-
-private:
-    void Require(std::uint64_t offset, std::uint64_t bytes, const char* what) const {
-        if (offset > size_ || bytes > size_ - offset) {
-            Damaged(std::string(what) + " at offset " + Hex(offset) +
-                    " of the directory lies outside its section");
-        }
-    }
-
-    const std::uint8_t* root_;
-    std::uint64_t size_;
-    const std::filesystem::path& file_;
-};
-
-std::optional<std::uint32_t> SubdirectoryOf(const DirectoryEntry& entry) {
-    if ((entry.target & kHighBit) == 0) return std::nullopt;
-    return entry.target & ~kHighBit;
+    resource.offset = *offset;
+    resource.size = data.size;
+    return resource;
 }
 
 }  // namespace
@@ -100,38 +71,16 @@ PeResources PeResources::Read(const std::uint8_t* data, std::size_t size, const 
         throw PackError(file, "damaged resource directory: its RVA " + Hex(directory.rva) +
                                   " lies in no section's bytes in the file");
     }
-    const DirectoryTree tree(data + range->offset, range->available, file);
-
-    std::optional<std::uint32_t> rcData;
-    for (const DirectoryEntry& type : tree.Entries(0, "the root directory")) {
-        if ((type.name & kHighBit) == 0 && type.name == kRcDataType) {
-            rcData = SubdirectoryOf(type);
-            if (!rcData) tree.Damaged("the RCDATA entry is no directory");
-            break;
-        }
-    }
+    ResourceDirectoryReader reader(data + range->offset, range->available);
     std::vector<PeResource> resources;
-    if (!rcData) return PeResources(std::move(resources));
-
-    for (const DirectoryEntry& named : tree.Entries(*rcData, "the RCDATA directory")) {
-        if ((named.name & kHighBit) == 0) continue;
-        PeResource resource;
-        resource.name = tree.Name(named.name & ~kHighBit);
-        const std::string what = "resource " + riviru::EncodeUtf8(resource.name);
-        const auto languages = SubdirectoryOf(named);
-        if (!languages) tree.Damaged(what + " has no language directory");
-        const auto entries = tree.Entries(*languages, (what + "'s language directory").c_str());
-        if (entries.empty()) tree.Damaged(what + " has no language entry");
-        if (entries.front().target & kHighBit) tree.Damaged(what + "'s language entry is no data entry");
-        const auto [rva, dataSize] = tree.DataEntry(entries.front().target, what + "'s data entry");
-        const auto offset = image->FileOffsetOf(rva, dataSize, size);
-        if (!offset) {
-            tree.Damaged(what + "'s " + std::to_string(dataSize) + " bytes at RVA " + Hex(rva) +
-                         " lie outside the sections' bytes in the file");
+    try {
+        const std::optional<std::uint32_t> rcData = RcDataTable(reader);
+        if (!rcData) return PeResources(std::move(resources));
+        for (const ResourceTableEntry& named : reader.Table(*rcData, "the RCDATA directory").entries) {
+            if (named.IsNamed()) resources.push_back(NamedResource(reader, named, *image, size));
         }
-        resource.offset = *offset;
-        resource.size = dataSize;
-        resources.push_back(std::move(resource));
+    } catch (const FormatError& e) {
+        throw PackError(file, std::string("damaged resource directory: ") + e.what());
     }
     return PeResources(std::move(resources));
 }

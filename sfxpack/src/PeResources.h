@@ -1,7 +1,7 @@
 // The RCDATA resources of a PE32 file that are named by a string, found by
 // walking the resource directory in the file's own bytes (not a loaded
-// image), with the file offset of each one's data so that it can be read or
-// overwritten in place.
+// image) with package::ResourceDirectoryReader, with the file offset of each
+// one's data so that it can be read or overwritten in place.
 // Holds: PeResource, PeResources.
 #pragma once
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "package/PeLayout.h"
 
 namespace sfxpack {
 
@@ -21,7 +23,7 @@ struct PeResource {
 
 class PeResources {
 public:
-    static constexpr std::uint32_t kRcDataType = 10;
+    static constexpr std::uint32_t kRcDataType = package::pe::kRcDataType;
 
     // The named RCDATA resources in directory order; of several languages the
     // first one counts. Resources named by number are left out. PackError

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "ByteOrder.h"
 #include "PackError.h"
+#include "package/ByteOrder.h"
 #include "riviru/text/AsciiCase.h"
 #include "riviru/text/Utf.h"
 #include "sfx/ForwardedValues.h"
@@ -73,7 +73,7 @@ void StubStamper::StampValue(const std::string& name, const std::string& value) 
 }
 
 void StubStamper::StampPackageSize(std::uint64_t size) {
-    WriteU64(stub_.data() + resources_.Find(kPackageSizeResource)->offset, size);
+    package::WriteU64(stub_.data() + resources_.Find(kPackageSizeResource)->offset, size);
 }
 
 bool StubStamper::HasDigestResource() const {

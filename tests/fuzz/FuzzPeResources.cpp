@@ -14,8 +14,8 @@
 #include "PeImage.h"
 #include "PeResources.h"
 #include "SizeCheck.h"
+#include "package/PeHeaders.h"
 #include "sfx/ForwardedValues.h"
-#include "sfx/PeHeaders.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ const std::filesystem::path kFile = "fuzz.exe";
 void CheckImage(const std::uint8_t* data, std::size_t size) {
     std::string problem;
     const auto image = sfxpack::PeImage::Parse(data, size, problem);
-    const bool inside = sfx::PeHeadersInside(data, size);
+    const bool inside = package::PeHeadersInside(data, size);
     if (!image) {
         SFX_FUZZ_EXPECT(!problem.empty());
         return;

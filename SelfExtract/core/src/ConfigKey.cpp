@@ -1,5 +1,6 @@
 #include "sfx/ConfigKey.h"
 
+#include "package/ByteOrder.h"
 #include "sfx/ConfigKeyConstants.h"
 
 namespace sfx {
@@ -10,10 +11,7 @@ ConfigKey BuildConfigKey() noexcept {
         // volatile keeps the compiler from folding the words into one constant
         // block of key bytes.
         volatile std::uint32_t value = kConfigKeyWords[word];
-        const std::uint32_t v = value;
-        for (std::size_t byte = 0; byte < 4; ++byte) {
-            key[word * 4 + byte] = static_cast<std::uint8_t>(v >> (8 * byte));
-        }
+        package::WriteU32(key.data() + word * 4, value);
     }
     return key;
 }

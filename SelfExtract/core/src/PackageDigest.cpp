@@ -2,58 +2,43 @@
 
 #include <algorithm>
 
-#include "sfx/PeHeaders.h"
-#include "sfx/PeLayout.h"
+#include "package/ByteOrder.h"
+#include "package/PeHeaders.h"
 
 namespace sfx {
-
-// The header fields, read where the file keeps them.
-using namespace pe;
 
 DigestStampState ReadDigestStamp(const std::uint8_t* data, std::size_t size, DigestStamp& stamp) noexcept {
     stamp = DigestStamp();
     if (data == nullptr || size != kDigestStampSize) return DigestStampState::Malformed;
     if (std::all_of(data, data + size, [](std::uint8_t byte) { return byte == 0; }))
         return DigestStampState::Placeholder;
-    stamp.coveredSize = ReadLittleEndian(data, 8);
+    stamp.coveredSize = package::ReadU64(data);
     std::copy(data + 8, data + size, stamp.digest.begin());
     return DigestStampState::Stamped;
 }
 
 std::vector<std::uint8_t> EncodeDigestStamp(const DigestStamp& stamp) {
     std::vector<std::uint8_t> bytes(kDigestStampSize);
-    for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(stamp.coveredSize >> (8 * i));
+    package::WriteU64(bytes.data(), stamp.coveredSize);
     std::copy(stamp.digest.begin(), stamp.digest.end(), bytes.begin() + 8);
     return bytes;
 }
 
 std::optional<std::uint64_t> ImageFileEnd(const std::uint8_t* headers, std::size_t size) noexcept {
-    if (!PeHeadersInside(headers, size)) return std::nullopt;
-    const std::uint64_t pe = ReadLittleEndian(headers + kHeaderOffsetPosition, 4);
-    const std::uint64_t sections = ReadLittleEndian(headers + pe + kSectionCountField, 2);
-    const std::uint64_t optionalSize = ReadLittleEndian(headers + pe + kOptionalHeaderSizeField, 2);
-    const std::uint64_t optional = pe + kSignatureAndFileHeader;
-    std::uint64_t end = 0;
-    if (optionalSize >= kSizeOfHeadersField + 4)
-        end = ReadLittleEndian(headers + optional + kSizeOfHeadersField, 4);
-    const std::uint64_t table = optional + optionalSize;
-    for (std::uint64_t i = 0; i < sections; ++i) {
-        const std::uint8_t* section = headers + table + i * kSectionHeaderSize;
-        const std::uint64_t rawSize = ReadLittleEndian(section + kSectionRawSizeField, 4);
-        const std::uint64_t rawOffset = ReadLittleEndian(section + kSectionRawOffsetField, 4);
-        if (rawSize != 0) end = std::max(end, rawOffset + rawSize);
+    package::PeHeaders image;
+    if (package::PeHeaders::Locate(headers, size, image) != package::PeHeaderFault::None) return std::nullopt;
+    std::uint64_t end = image.OptionalField(package::pe::kSizeOfHeadersField).value_or(0);
+    for (std::size_t i = 0; i < image.SectionCount(); ++i) {
+        const package::PeSection section = image.Section(i);
+        if (section.rawSize != 0) end = std::max(end, std::uint64_t{section.rawOffset} + section.rawSize);
     }
     return end;
 }
 
 std::uint32_t CertificateTableOffset(const std::uint8_t* headers, std::size_t size) noexcept {
-    if (!PeHeadersInside(headers, size)) return 0;
-    const std::uint64_t pe = ReadLittleEndian(headers + kHeaderOffsetPosition, 4);
-    const std::uint64_t optionalSize = ReadLittleEndian(headers + pe + kOptionalHeaderSizeField, 2);
-    const std::uint64_t optional = pe + kSignatureAndFileHeader;
-    if (optionalSize < kCertificateEntry + 8) return 0;
-    if (ReadLittleEndian(headers + optional + kDirectoryCountField, 4) <= kCertificateDirectory) return 0;
-    return static_cast<std::uint32_t>(ReadLittleEndian(headers + optional + kCertificateEntry, 4));
+    package::PeHeaders image;
+    if (package::PeHeaders::Locate(headers, size, image) != package::PeHeaderFault::None) return 0;
+    return image.Directory(package::pe::kCertificateDirectory).rva;
 }
 
 std::optional<ByteRange> DigestCoverage(const std::uint8_t* headers, std::size_t headersSize,

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "ByteOrder.h"
 #include "FileBytes.h"
 #include "PackError.h"
+#include "package/ByteOrder.h"
 
 namespace sfxpack {
 
@@ -19,15 +19,10 @@ constexpr std::size_t kGroupEntrySize = 14;  // GRPICONDIRENTRY
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::uint32_t kBitmapInfoHeaderSize = 40;
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using package::AppendU16;
+using package::AppendU32;
+using package::ReadU16;
+using package::ReadU32;
 
 }  // namespace
 
@@ -80,19 +75,19 @@ IconFile IconFile::Parse(const std::vector<std::uint8_t>& bytes, const std::file
 
 std::vector<std::uint8_t> IconFile::GroupResource(const std::vector<std::uint16_t>& ids) const {
     std::vector<std::uint8_t> out;
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, static_cast<std::uint32_t>(images_.size()));
+    AppendU16(out, 0);
+    AppendU16(out, 1);
+    AppendU16(out, static_cast<std::uint16_t>(images_.size()));
     for (std::size_t i = 0; i < images_.size(); ++i) {
         const IconImage& image = images_[i];
         out.push_back(image.width);
         out.push_back(image.height);
         out.push_back(image.colorCount);
         out.push_back(0);
-        Put16(out, image.planes);
-        Put16(out, image.bitCount);
-        Put32(out, static_cast<std::uint32_t>(image.bytes.size()));
-        Put16(out, ids[i]);
+        AppendU16(out, image.planes);
+        AppendU16(out, image.bitCount);
+        AppendU32(out, static_cast<std::uint32_t>(image.bytes.size()));
+        AppendU16(out, ids[i]);
     }
     return out;
 }

@@ -3,14 +3,9 @@
 #include <string>
 
 #include "PeImage.h"
+#include "package/ByteOrder.h"
 
 namespace sfxpack {
-
-namespace {
-
-constexpr std::size_t kCheckSumField = 64;  // in the optional header
-
-}  // namespace
 
 void PeChecksum::Add(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i, ++position_) {
@@ -36,8 +31,8 @@ std::uint32_t PeChecksum::Finish() const {
 std::uint64_t PeChecksum::FieldOffset(const std::vector<std::uint8_t>& image) {
     std::string problem;
     const auto pe = PeImage::Parse(image.data(), image.size(), problem);
-    if (!pe || pe->OptionalHeaderSize() < kCheckSumField + 4) return 0;
-    return pe->OptionalHeaderOffset() + kCheckSumField;
+    if (!pe || pe->OptionalHeaderSize() < package::pe::kCheckSumField + 4) return 0;
+    return pe->OptionalHeaderOffset() + package::pe::kCheckSumField;
 }
 
 void PeChecksum::Update(std::vector<std::uint8_t>& image) {
@@ -45,8 +40,7 @@ void PeChecksum::Update(std::vector<std::uint8_t>& image) {
     if (field == 0) return;
     PeChecksum checksum(field);
     checksum.Add(image.data(), image.size());
-    const std::uint32_t value = checksum.Finish();
-    for (std::size_t i = 0; i < 4; ++i) image[field + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    package::WriteU32(image.data() + field, checksum.Finish());
 }
 
 }  // namespace sfxpack

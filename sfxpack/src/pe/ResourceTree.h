@@ -1,5 +1,6 @@
 // The whole resource directory of a PE32 image as a tree of directories and
-// data blobs, read from the file's bytes and written back as a new resource
+// data blobs, read from the file's bytes (through
+// package::ResourceDirectoryReader) and written back as a new resource
 // section. The blobs are kept byte for byte; only their places change.
 // Holds: ResourceKey, ResourceData, ResourceDirectory, ResourceEntry, ResourceTree.
 #pragma once
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "package/PeLayout.h"
 
 namespace sfxpack {
 
@@ -50,11 +53,11 @@ struct ResourceEntry {
 
 class ResourceTree {
 public:
-    static constexpr std::uint16_t kIconType = 3;
-    static constexpr std::uint16_t kRcDataType = 10;
-    static constexpr std::uint16_t kGroupIconType = 14;
-    static constexpr std::uint16_t kVersionType = 16;
-    static constexpr std::uint16_t kManifestType = 24;
+    static constexpr std::uint16_t kIconType = package::pe::kIconType;
+    static constexpr std::uint16_t kRcDataType = package::pe::kRcDataType;
+    static constexpr std::uint16_t kGroupIconType = package::pe::kGroupIconType;
+    static constexpr std::uint16_t kVersionType = package::pe::kVersionType;
+    static constexpr std::uint16_t kManifestType = package::pe::kManifestType;
 
     // PackError naming file when data is not a PE32 image, has no resources
     // or a resource directory that points outside the file's sections.

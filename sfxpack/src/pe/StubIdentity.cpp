@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "PackError.h"
 #include "pe/ExecutionLevel.h"
@@ -75,15 +78,10 @@ std::optional<VersionInfo::Numbers> ParseNumbers(const std::string& value) {
     }
 }
 
-void ReplaceIcon(ResourceTree& tree, const IconFile& icon, const std::filesystem::path& stubFile) {
-    ResourceDirectory* group = tree.Languages(ResourceTree::kGroupIconType, StubIdentity::kIconGroup);
-    if (!group || group->entries.empty() || !group->entries.front().data) {
-        throw PackError(stubFile, "--icon: the stub has no icon group 128 to replace");
-    }
-    const ResourceKey language = group->entries.front().key;
-    // The images of the old group, unless another group shares them.
+// The RT_ICON IDs that group lists and no other icon group does.
+std::set<std::uint16_t> IconsOnlyGroupUses(ResourceTree& tree, const ResourceDirectory& group) {
     std::set<std::uint16_t> unused;
-    for (const ResourceEntry& entry : group->entries) {
+    for (const ResourceEntry& entry : group.entries) {
         if (entry.data)
             for (const auto id : IconFile::GroupIds(entry.data->bytes)) unused.insert(id);
     }
@@ -95,6 +93,17 @@ void ReplaceIcon(ResourceTree& tree, const IconFile& icon, const std::filesystem
                 for (const auto id : IconFile::GroupIds(entry.data->bytes)) unused.erase(id);
         }
     }
+    return unused;
+}
+
+void ReplaceIcon(ResourceTree& tree, const IconFile& icon, const std::filesystem::path& stubFile) {
+    ResourceDirectory* group = tree.Languages(ResourceTree::kGroupIconType, StubIdentity::kIconGroup);
+    if (!group || group->entries.empty() || !group->entries.front().data) {
+        throw PackError(stubFile, "--icon: the stub has no icon group 128 to replace");
+    }
+    const ResourceKey language = group->entries.front().key;
+    // The images of the old group, unless another group shares them.
+    const std::set<std::uint16_t> unused = IconsOnlyGroupUses(tree, *group);
     ResourceEntry* iconType = tree.Root().Find(ResourceKey::Id(ResourceTree::kIconType));
     if (!iconType) {
         iconType = &tree.Root().InsertId(ResourceTree::kIconType);
@@ -125,24 +134,12 @@ void ReplaceIcon(ResourceTree& tree, const IconFile& icon, const std::filesystem
     group->entries.front().data->bytes = icon.GroupResource(ids);
 }
 
-}  // namespace
+using VersionOptions = std::vector<std::pair<std::string, std::string>>;
 
-const std::vector<std::string>& StubIdentity::VersionKeys() {
-    static const std::vector<std::string> keys = {"FileVersion",      "ProductVersion",  "ProductName",
-                                                  "CompanyName",      "FileDescription", "LegalCopyright",
-                                                  "OriginalFilename", "InternalName",    "Comments"};
-    return keys;
-}
-
-std::vector<std::string> StubIdentity::Apply(std::vector<std::uint8_t>& stub,
-                                             const StubIdentityOptions& options,
-                                             const std::filesystem::path& stubFile,
-                                             const std::filesystem::path& optionFile) {
-    std::vector<std::string> warnings;
-    // The options first: nothing is read from the stub for a wrong command.
-    const auto& keys = VersionKeys();
+void CheckVersionOptions(const VersionOptions& versionInfo, const std::filesystem::path& optionFile) {
+    const auto& keys = StubIdentity::VersionKeys();
     std::set<std::string> seen;
-    for (const auto& [key, value] : options.versionInfo) {
+    for (const auto& [key, value] : versionInfo) {
         const std::string option = "--version-info " + key + ": ";
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             std::string known;
@@ -160,55 +157,92 @@ std::vector<std::string> StubIdentity::Apply(std::vector<std::uint8_t>& stub,
                                             "joined by dots, such as 2.1.0.17");
         }
     }
-    if (!options.executionLevel.empty() && !ExecutionLevel::IsKnown(options.executionLevel)) {
+}
+
+void CheckExecutionLevelOption(const std::string& level, const std::filesystem::path& optionFile) {
+    if (!level.empty() && !ExecutionLevel::IsKnown(level)) {
         throw PackError(optionFile,
-                        "--execution-level " + options.executionLevel +
+                        "--execution-level " + level +
                             ": unknown level; give asInvoker, highestAvailable or requireAdministrator");
     }
+}
+
+// Sets one FileVersion or ProductVersion: the string, and the fixed numbers
+// when the value is a dotted version number; otherwise returns a warning.
+std::optional<std::string> SetVersionNumber(VersionInfo& version, const std::string& key,
+                                            const std::string& value) {
+    const bool file = key == "FileVersion";
+    if (const auto numbers = LooksNumeric(value) ? ParseNumbers(value) : std::nullopt) {
+        file ? version.SetFileVersion(*numbers) : version.SetProductVersion(*numbers);
+        return std::nullopt;
+    }
+    return "--version-info " + key + "=" + value +
+           ": not a dotted version number, so it is set as text only; the fixed " +
+           (file ? "file" : "product") + " version stays " +
+           Dotted(file ? version.FileVersion() : version.ProductVersion());
+}
+
+// Sets the strings (and numbers) in every language of version resource 1;
+// returns the warnings.
+std::vector<std::string> SetVersionInfo(ResourceTree& tree, const VersionOptions& versionInfo,
+                                        const std::filesystem::path& stubFile) {
+    ResourceData* data = tree.First(ResourceTree::kVersionType, kVersionName);
+    std::optional<VersionInfo> version;
+    if (data) version = VersionInfo::Parse(data->bytes);
+    if (!version) throw PackError(stubFile, "--version-info: the stub has no readable version resource");
+    if (version->Strings().empty())
+        throw PackError(stubFile, "--version-info: the stub's version resource has no string table");
+    std::vector<std::string> warnings;
+    for (const auto& [key, value] : versionInfo) {
+        version->SetString(ToUtf16(std::wstring(key.begin(), key.end())),
+                           ToUtf16(*riviru::DecodeUtf8(value)));
+        if (key != "FileVersion" && key != "ProductVersion") continue;
+        if (auto warning = SetVersionNumber(*version, key, value)) warnings.push_back(std::move(*warning));
+    }
+    for (ResourceEntry& language : tree.Languages(ResourceTree::kVersionType, kVersionName)->entries) {
+        if (language.data) language.data->bytes = version->Serialize();
+    }
+    return warnings;
+}
+
+void SetExecutionLevel(ResourceTree& tree, const std::string& level, const std::filesystem::path& stubFile) {
+    ResourceDirectory* manifests = tree.Languages(ResourceTree::kManifestType, kManifestName);
+    if (!manifests || manifests->entries.empty()) {
+        throw PackError(stubFile, "--execution-level: the stub has no application manifest (RT_MANIFEST 1)");
+    }
+    for (ResourceEntry& language : manifests->entries) {
+        if (!language.data || !ExecutionLevel::Rewrite(language.data->bytes, level)) {
+            throw PackError(stubFile,
+                            "--execution-level: the stub's manifest has no requestedExecutionLevel level");
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& StubIdentity::VersionKeys() {
+    static const std::vector<std::string> keys = {"FileVersion",      "ProductVersion",  "ProductName",
+                                                  "CompanyName",      "FileDescription", "LegalCopyright",
+                                                  "OriginalFilename", "InternalName",    "Comments"};
+    return keys;
+}
+
+std::vector<std::string> StubIdentity::Apply(std::vector<std::uint8_t>& stub,
+                                             const StubIdentityOptions& options,
+                                             const std::filesystem::path& stubFile,
+                                             const std::filesystem::path& optionFile) {
+    std::vector<std::string> warnings;
+    // The options first: nothing is read from the stub for a wrong command.
+    CheckVersionOptions(options.versionInfo, optionFile);
+    CheckExecutionLevelOption(options.executionLevel, optionFile);
     std::optional<IconFile> icon;
     if (!options.icon.empty()) icon = IconFile::Read(options.icon);
     if (options.Empty()) return warnings;
 
     ResourceTree tree = ResourceTree::Read(stub.data(), stub.size(), stubFile);
     if (icon) ReplaceIcon(tree, *icon, stubFile);
-    if (!options.versionInfo.empty()) {
-        ResourceData* data = tree.First(ResourceTree::kVersionType, kVersionName);
-        std::optional<VersionInfo> version;
-        if (data) version = VersionInfo::Parse(data->bytes);
-        if (!version) throw PackError(stubFile, "--version-info: the stub has no readable version resource");
-        if (version->Strings().empty())
-            throw PackError(stubFile, "--version-info: the stub's version resource has no string table");
-        for (const auto& [key, value] : options.versionInfo) {
-            version->SetString(ToUtf16(std::wstring(key.begin(), key.end())),
-                               ToUtf16(*riviru::DecodeUtf8(value)));
-            if (key != "FileVersion" && key != "ProductVersion") continue;
-            const bool file = key == "FileVersion";
-            if (const auto numbers = LooksNumeric(value) ? ParseNumbers(value) : std::nullopt) {
-                file ? version->SetFileVersion(*numbers) : version->SetProductVersion(*numbers);
-            } else {
-                warnings.push_back("--version-info " + key + "=" + value +
-                                   ": not a dotted version number, so it is set as text only; the fixed " +
-                                   (file ? "file" : "product") + " version stays " +
-                                   Dotted(file ? version->FileVersion() : version->ProductVersion()));
-            }
-        }
-        for (ResourceEntry& language : tree.Languages(ResourceTree::kVersionType, kVersionName)->entries) {
-            if (language.data) language.data->bytes = version->Serialize();
-        }
-    }
-    if (!options.executionLevel.empty()) {
-        ResourceDirectory* manifests = tree.Languages(ResourceTree::kManifestType, kManifestName);
-        if (!manifests || manifests->entries.empty()) {
-            throw PackError(stubFile,
-                            "--execution-level: the stub has no application manifest (RT_MANIFEST 1)");
-        }
-        for (ResourceEntry& language : manifests->entries) {
-            if (!language.data || !ExecutionLevel::Rewrite(language.data->bytes, options.executionLevel)) {
-                throw PackError(
-                    stubFile, "--execution-level: the stub's manifest has no requestedExecutionLevel level");
-            }
-        }
-    }
+    if (!options.versionInfo.empty()) warnings = SetVersionInfo(tree, options.versionInfo, stubFile);
+    if (!options.executionLevel.empty()) SetExecutionLevel(tree, options.executionLevel, stubFile);
     std::vector<std::uint8_t> rebuilt = stub;
     ResourceSectionWriter::Replace(rebuilt, tree, stubFile);
     stub = std::move(rebuilt);

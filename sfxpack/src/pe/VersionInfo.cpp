@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-#include "ByteOrder.h"
+#include "package/ByteOrder.h"
 
 namespace sfxpack {
 
 namespace {
+
+using package::AppendU16;
+using package::ReadU16;
+using package::ReadU32;
 
 constexpr std::size_t kFixedInfoSize = 52;
 constexpr std::uint32_t kFixedInfoSignature = 0xFEEF04BD;
@@ -38,9 +42,12 @@ std::optional<VersionBlock> ReadBlock(const std::vector<std::uint8_t>& bytes, st
     at = Align4(at);
     const std::size_t valueBytes =
         std::min(block.type == 1 ? valueLength * 2 : valueLength, end - std::min(end, at));
+    // Text cut by the block's end keeps whole UTF-16 units only: a half unit
+    // would be written back with a value length that no longer covers it.
+    const std::size_t kept = block.type == 1 ? valueBytes & ~std::size_t{1} : valueBytes;
     if (at < end)
         block.value.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                           bytes.begin() + static_cast<std::ptrdiff_t>(at + valueBytes));
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + kept));
     at = Align4(at + valueBytes);
     while (at < end) {
         auto child = ReadBlock(bytes, at, end, depth + 1);
@@ -59,35 +66,23 @@ void WriteBlock(const VersionBlock& block, std::vector<std::uint8_t>& out) {
     const std::size_t start = out.size();
     out.resize(start + 6, 0);
     const std::size_t valueLength = block.type == 1 ? block.value.size() / 2 : block.value.size();
-    out[start + 2] = static_cast<std::uint8_t>(valueLength);
-    out[start + 3] = static_cast<std::uint8_t>(valueLength >> 8);
-    out[start + 4] = static_cast<std::uint8_t>(block.type);
-    out[start + 5] = static_cast<std::uint8_t>(block.type >> 8);
-    for (const char16_t c : block.key) {
-        out.push_back(static_cast<std::uint8_t>(c));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
+    package::WriteU16(out.data() + start + 2, static_cast<std::uint16_t>(valueLength));
+    package::WriteU16(out.data() + start + 4, block.type);
+    for (const char16_t c : block.key) AppendU16(out, c);
+    AppendU16(out, 0);
     Pad(out);
     out.insert(out.end(), block.value.begin(), block.value.end());
     for (const VersionBlock& child : block.children) {
         Pad(out);
         WriteBlock(child, out);
     }
-    const std::size_t length = out.size() - start;
-    out[start] = static_cast<std::uint8_t>(length);
-    out[start + 1] = static_cast<std::uint8_t>(length >> 8);
+    package::WriteU16(out.data() + start, static_cast<std::uint16_t>(out.size() - start));
 }
 
 std::vector<std::uint8_t> TextValue(const std::u16string& text) {
     std::vector<std::uint8_t> value;
-    for (const char16_t c : text) {
-        value.push_back(static_cast<std::uint8_t>(c));
-        value.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    value.push_back(0);
-    value.push_back(0);
+    for (const char16_t c : text) AppendU16(value, c);
+    AppendU16(value, 0);
     return value;
 }
 
@@ -158,11 +153,7 @@ VersionInfo::Numbers VersionInfo::Fixed(std::size_t offset) const {
 void VersionInfo::SetFixed(std::size_t offset, const Numbers& numbers) {
     const std::uint32_t words[] = {(std::uint32_t{numbers[0]} << 16) | numbers[1],
                                    (std::uint32_t{numbers[2]} << 16) | numbers[3]};
-    for (std::size_t w = 0; w < 2; ++w) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            root_.value[offset + 4 * w + i] = static_cast<std::uint8_t>(words[w] >> (8 * i));
-        }
-    }
+    for (std::size_t w = 0; w < 2; ++w) package::WriteU32(root_.value.data() + offset + 4 * w, words[w]);
 }
 
 }  // namespace sfxpack
