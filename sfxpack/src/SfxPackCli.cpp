@@ -13,6 +13,7 @@
 #include "InspectCommand.h"
 #include "PackError.h"
 #include "VerifyCommand.h"
+#include "pe/StubIdentity.h"
 #include "riviru/text/AsciiCase.h"
 
 #ifdef _WIN32
@@ -281,6 +282,17 @@ std::vector<NamedValue> NamedValues(const ParsedOptions& parsed, const std::stri
     return values;
 }
 
+// Refuses a NAME given twice to a repeated NAME=VALUE option: the second
+// value would silently replace the first, or fail later against the output.
+void RefuseRepeatedNames(const std::vector<NamedValue>& values, const std::string& option) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (values[i].first == values[j].first)
+                throw UsageError("build", option + " " + values[i].first + ": given twice");
+        }
+    }
+}
+
 // A byte count as 7-Zip writes them: digits, then b, k, m or g (any case)
 // for bytes, KiB, MiB, GiB.
 std::optional<std::uint64_t> ParseSize(const std::string& text) {
@@ -451,10 +463,14 @@ BuildRequest ParseBuildRequest(const Args& args, const CliEnvironment& environme
     }
 
     options.stamps = NamedValues(parsed, "--stamp", "NAME=VALUE");
+    RefuseRepeatedNames(options.stamps, "--stamp");
     options.data = NamedValues(parsed, "--data", "KEY=VALUE");
+    RefuseRepeatedNames(options.data, "--data");
     if (const auto icon = parsed.Find("--icon")) options.identity.icon = PathArgument(*icon);
     options.identity.versionInfo = NamedValues(parsed, "--version-info", "KEY=VALUE");
     if (const auto level = parsed.Find("--execution-level")) options.identity.executionLevel = *level;
+    if (const std::optional<std::string> problem = StubIdentity::OptionsProblem(options.identity))
+        throw UsageError("build", *problem);
     options.reproducible = parsed.Has("--reproducible");
     options.strict = parsed.Has("--strict");
     options.force = parsed.Has("--force");

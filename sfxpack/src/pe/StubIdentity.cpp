@@ -136,7 +136,8 @@ void ReplaceIcon(ResourceTree& tree, const IconFile& icon, const std::filesystem
 
 using VersionOptions = std::vector<std::pair<std::string, std::string>>;
 
-void CheckVersionOptions(const VersionOptions& versionInfo, const std::filesystem::path& optionFile) {
+// The first problem of the --version-info values, or nothing.
+std::optional<std::string> VersionOptionsProblem(const VersionOptions& versionInfo) {
     const auto& keys = StubIdentity::VersionKeys();
     std::set<std::string> seen;
     for (const auto& [key, value] : versionInfo) {
@@ -144,27 +145,19 @@ void CheckVersionOptions(const VersionOptions& versionInfo, const std::filesyste
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             std::string known;
             for (const auto& k : keys) known += (known.empty() ? "" : ", ") + k;
-            throw PackError(optionFile, option + "unknown key; give one of " + known);
+            return option + "unknown key; give one of " + known;
         }
-        if (!seen.insert(key).second) throw PackError(optionFile, option + "given twice");
-        if (!riviru::DecodeUtf8(value)) throw PackError(optionFile, option + "the value is not valid UTF-8");
-        if (value.find('\0') != std::string::npos)
-            throw PackError(optionFile, option + "the value holds a zero byte");
+        if (!seen.insert(key).second) return option + "given twice";
+        if (!riviru::DecodeUtf8(value)) return option + "the value is not valid UTF-8";
+        if (value.find('\0') != std::string::npos) return option + "the value holds a zero byte";
         if ((key == "FileVersion" || key == "ProductVersion") && LooksNumeric(value) &&
             !ParseNumbers(value)) {
-            throw PackError(optionFile, option + "\"" + value +
-                                            "\" is no version number: give one to four numbers of 0 to 65535 "
-                                            "joined by dots, such as 2.1.0.17");
+            return option + "\"" + value +
+                   "\" is no version number: give one to four numbers of 0 to 65535 joined by dots, such as "
+                   "2.1.0.17";
         }
     }
-}
-
-void CheckExecutionLevelOption(const std::string& level, const std::filesystem::path& optionFile) {
-    if (!level.empty() && !ExecutionLevel::IsKnown(level)) {
-        throw PackError(optionFile,
-                        "--execution-level " + level +
-                            ": unknown level; give asInvoker, highestAvailable or requireAdministrator");
-    }
+    return std::nullopt;
 }
 
 // Sets one FileVersion or ProductVersion: the string, and the fixed numbers
@@ -227,14 +220,23 @@ const std::vector<std::string>& StubIdentity::VersionKeys() {
     return keys;
 }
 
+std::optional<std::string> StubIdentity::OptionsProblem(const StubIdentityOptions& options) {
+    if (std::optional<std::string> problem = VersionOptionsProblem(options.versionInfo)) return problem;
+    if (!options.executionLevel.empty() && !ExecutionLevel::IsKnown(options.executionLevel)) {
+        return "--execution-level " + options.executionLevel +
+               ": unknown level; give asInvoker, highestAvailable or requireAdministrator";
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> StubIdentity::Apply(std::vector<std::uint8_t>& stub,
                                              const StubIdentityOptions& options,
                                              const std::filesystem::path& stubFile,
                                              const std::filesystem::path& optionFile) {
     std::vector<std::string> warnings;
     // The options first: nothing is read from the stub for a wrong command.
-    CheckVersionOptions(options.versionInfo, optionFile);
-    CheckExecutionLevelOption(options.executionLevel, optionFile);
+    if (const std::optional<std::string> problem = OptionsProblem(options))
+        throw PackError(optionFile, *problem);
     std::optional<IconFile> icon;
     if (!options.icon.empty()) icon = IconFile::Read(options.icon);
     if (options.Empty()) return warnings;

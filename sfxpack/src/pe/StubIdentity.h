@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -28,6 +29,12 @@ public:
 
     // The version keys that --version-info sets.
     static const std::vector<std::string>& VersionKeys();
+
+    // What is wrong with the options themselves (an unknown or repeated
+    // version key, a value that is not UTF-8, a dotted version number out of
+    // range, an unknown level), naming the option; nothing when they can be
+    // applied to a stub. The command line refuses them with it.
+    static std::optional<std::string> OptionsProblem(const StubIdentityOptions& options);
 
     // Rewrites stub (read from stubFile) with the options; returns warnings.
     // PackError, with stub unchanged, on an unusable icon file, an unknown or
