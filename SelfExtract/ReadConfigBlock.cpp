@@ -1,5 +1,7 @@
 #include "ReadConfigBlock.h"
 
+#include <optional>
+
 #include "sfx/ConfigBlock.h"
 
 riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text,
@@ -20,12 +22,12 @@ riviru::HResult ReadConfigBlock(const PackageFile& package, std::wstring& text, 
     PackageView view;
     if (const riviru::HResult hr = package.Map(sfx::kConfigScanLimit, view); hr != riviru::kOk) return hr;
     const std::size_t scanned = sfx::ConfigScanSize(view.Size());
-    const riviru::HResult hr = sfx::ReadConfigBlockFromMemory(view.Data(), scanned, text);
-    if (hr == riviru::kOk) {
-        if (const auto location = sfx::FindConfigBlock(view.Data(), scanned)) {
-            archiveOffset = location->EndOffset();
-            startMarkerOffset = location->StartMarkerOffset();
-        }
+    // One search of the mapped bytes gives the text and where the block is.
+    std::optional<sfx::ConfigBlockLocation> location;
+    const riviru::HResult hr = sfx::ReadConfigBlockFromMemory(view.Data(), scanned, text, &location);
+    if (hr == riviru::kOk && location) {
+        archiveOffset = location->EndOffset();
+        startMarkerOffset = location->StartMarkerOffset();
     }
     return hr;
 }

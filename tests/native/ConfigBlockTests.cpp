@@ -242,9 +242,15 @@ TEST(ConfigBlockRead, FromMappedBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring text = L"left over";
-        EXPECT_EQ(
-            sfx::ReadConfigBlockFromMemory(c.package.data(), sfx::ConfigScanSize(c.package.size()), text),
-            c.hr);
+        const std::size_t scanned = sfx::ConfigScanSize(c.package.size());
+        std::optional<sfx::ConfigBlockLocation> location;
+        EXPECT_EQ(sfx::ReadConfigBlockFromMemory(c.package.data(), scanned, text, &location), c.hr);
         EXPECT_EQ(text, c.text);
+        // The search's own answer, which the stub takes the archive's offset from.
+        const auto expected = sfx::FindConfigBlock(c.package.data(), scanned);
+        ASSERT_EQ(location.has_value(), expected.has_value());
+        if (location) {
+            EXPECT_EQ(location->EndOffset(), expected->EndOffset());
+        }
     }
 }

@@ -124,9 +124,10 @@ std::optional<std::wstring> DecodeConfigText(const std::vector<std::uint8_t>& pl
 }
 
 riviru::HResult ReadConfigBlockFromMemory(const std::uint8_t* data, std::size_t mappedSize,
-                                          std::wstring& text) {
+                                          std::wstring& text, std::optional<ConfigBlockLocation>* found) {
     text.clear();
     const auto location = FindConfigBlock(data, mappedSize);
+    if (found != nullptr) *found = location;
     if (!location) return riviru::kInvalidData;
     auto decoded = DecodeConfigText(DecipherConfigBlock(data + location->begin, location->size));
     if (!decoded) return riviru::kInvalidData;

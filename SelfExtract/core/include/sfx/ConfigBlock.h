@@ -67,8 +67,10 @@ std::optional<std::wstring> DecodeConfigText(const std::vector<std::uint8_t>& pl
 
 // The whole way from the searched bytes to the configuration text: 0 with the
 // text (empty for an empty plaintext), or kInvalidData when there is no block
-// or its plaintext is not valid UTF-8 (the package is damaged).
+// or its plaintext is not valid UTF-8 (the package is damaged). location, when
+// given, receives where the block was found (the bytes are searched once).
 riviru::HResult ReadConfigBlockFromMemory(const std::uint8_t* data, std::size_t mappedSize,
-                                          std::wstring& text);
+                                          std::wstring& text,
+                                          std::optional<ConfigBlockLocation>* location = nullptr);
 
 }  // namespace sfx
