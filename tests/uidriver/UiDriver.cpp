@@ -627,7 +627,12 @@ void PostKey(HWND target, const KeySpec& key) {
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(key.vk, MAPVK_VK_TO_VSC)) << 16;
     const LPARAM extended = IsExtendedKey(key.vk) ? (1L << 24) : 0;
     Post(target, WM_KEYDOWN, key.vk, 1 | scan | extended);
-    Post(target, WM_KEYUP, key.vk, 1 | scan | extended | (1L << 30) | (1L << 31));
+    // The key down may already have closed the window (Escape on a box):
+    // its key up then has nowhere to go, and that is no failure.
+    if (!PostMessageW(target, WM_KEYUP, key.vk, 1 | scan | extended | (1L << 30) | (1L << 31)) &&
+        IsWindow(target)) {
+        throw Failure{L"PostMessageW failed with " + std::to_wstring(GetLastError())};
+    }
 }
 
 bool IsListBox(HWND control) {
