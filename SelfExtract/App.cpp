@@ -539,7 +539,7 @@ void CApp::ApplyStartupValues() {
     }
 }
 
-int CApp::RunProgressDialog(const sfx::SfxSettings& settings) {
+void CApp::RunProgressDialog(const sfx::SfxSettings& settings) {
     HeldRunFiles files;
     files.package = package_.IsOpen() ? &package_ : nullptr;
     if (archivePath.empty()) {
@@ -556,5 +556,4 @@ int CApp::RunProgressDialog(const sfx::SfxSettings& settings) {
     dialog.DoModal();
     SetMainWnd(nullptr);
     EndRun(dialog.GetResultCode(), dialog.GetResultReason(), dialog.ResultIsSetupsOwn());
-    return exitCode;
 }

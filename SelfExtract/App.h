@@ -83,8 +83,8 @@ private:
     // Starts the configured log file (LogFile), with the run's header line.
     void OpenLogFile();
     // Runs the progress dialog, which extracts and starts the setup, and
-    // returns the exit code of the run.
-    int RunProgressDialog(const sfx::SfxSettings& settings);
+    // ends the run with the dialog's exit code and reason.
+    void RunProgressDialog(const sfx::SfxSettings& settings);
     // Sets the run's exit code and the reason its last log record gives;
     // setupsOwnCode: the code is the setup's, whatever its value.
     void EndRun(std::int32_t code, std::wstring reason, bool setupsOwnCode = false);

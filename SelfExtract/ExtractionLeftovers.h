@@ -12,11 +12,7 @@
 
 #include "riviru/io/win/RemoveFolderTree.h"
 
-// Full paths of left, whose paths lie below folder (which ends with a
-// backslash; an empty path is folder itself).
-std::vector<std::wstring> LeftoverPaths(const std::wstring& folder,
-                                        const std::vector<riviru::FolderLeftover>& left);
-
-// Logs each entry of left (paths below folder) as a warning with its error,
-// then that the folder stays and where. Nothing when left is empty.
+// Logs each entry of left (paths below folder, which ends with a backslash;
+// an empty path is folder itself) as a warning with its full path and its
+// error, then that the folder stays and where. Nothing when left is empty.
 void ReportLeftovers(const std::wstring& folder, const std::vector<riviru::FolderLeftover>& left);

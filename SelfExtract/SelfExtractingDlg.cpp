@@ -433,19 +433,20 @@ inline void CSelfExtractingDlg::OnSetupDone(std::uint32_t code, bool setupRan) {
 
 sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingPath) {
     const std::wstring path = existingPath != nullptr ? existingPath : L"";
+    const auto logAnswer = [&path](const std::wstring& answer) {
+        kvmsi::LogRunRecord(kvmsi::Severity::Info,
+                            L"Overwrite question for \"" + path + L"\": " + answer + L".");
+    };
     // A normal run extracts into a fresh folder: what is there stays.
     if (!settings.extractOnly) {
-        kvmsi::LogRunRecord(kvmsi::Severity::Info,
-                            L"Overwrite question for \"" + path + L"\": kept, not asked.");
+        logAnswer(L"kept, not asked");
         return sfx::OverwriteAnswer::No;
     }
     // At /q and /qm nobody may be there: the preset answer (/overwriteanswer,
     // else YesToAll) decides.
     if (!sfx::AsksQuestions(settings.uiLevel)) {
-        kvmsi::LogRunRecord(kvmsi::Severity::Info,
-                            L"Overwrite question for \"" + path + L"\": not asked at " +
-                                sfx::UiLevelSwitch(settings.uiLevel) + L"; preset answer " +
-                                sfx::OverwriteAnswerName(settings.overwriteAnswer) + L".");
+        logAnswer(std::wstring(L"not asked at ") + sfx::UiLevelSwitch(settings.uiLevel) +
+                  L"; preset answer " + sfx::OverwriteAnswerName(settings.overwriteAnswer));
         if (settings.overwriteAnswer == sfx::OverwriteAnswer::Cancel)
             cancelCause = CancelCause::PresetOverwrite;
         return settings.overwriteAnswer;
@@ -464,8 +465,7 @@ sfx::OverwriteAnswer CSelfExtractingDlg::OnAskOverwrite(const wchar_t* existingP
     box.AddButton(IDCANCEL, strings.GetString(L"Cancel"), true);
     const INT_PTR answer = box.DoModal();
     SetProgressState(PBST_NORMAL);
-    kvmsi::LogRunRecord(kvmsi::Severity::Info, L"Overwrite question for \"" + path + L"\": answered " +
-                                                   (answer == IDOK ? L"Overwrite all." : L"Cancel."));
+    logAnswer(answer == IDOK ? L"answered Overwrite all" : L"answered Cancel");
     if (answer != IDOK) cancelCause = CancelCause::Overwrite;
     return answer == IDOK ? sfx::OverwriteAnswer::YesToAll : sfx::OverwriteAnswer::Cancel;
 }
