@@ -199,11 +199,19 @@ std::wstring ClassOf(HWND hwnd) {
 // A top-level title is read without a message; a control's text may live in
 // the control only (rich edit), so it is asked with a bounded send.
 std::wstring TitleOf(HWND hwnd) {
-    const int length = GetWindowTextLengthW(hwnd);
-    std::wstring text(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
-    const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
-    text.resize(static_cast<size_t>(std::max(copied, 0)));
-    return text;
+    // The title may change between the length and the text ("9 %" becoming
+    // "10 %"): a text that fills the buffer may have been cut, so it is read
+    // again into a larger one.
+    std::size_t capacity = static_cast<std::size_t>(std::max(GetWindowTextLengthW(hwnd), 0)) + 2;
+    for (;;) {
+        std::wstring text(capacity, L'\0');
+        const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+        if (copied < 0 || static_cast<std::size_t>(copied) + 1 < capacity) {
+            text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+            return text;
+        }
+        capacity *= 2;
+    }
 }
 
 std::wstring ControlText(HWND hwnd) {
